@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PreferenceMap.h"
+
+#include <QJsonValue>
+#include <QString>
+
+// The process-wide schedule store, mirrored whole in
+// <data home>/<program name>/shared_preferences.json. Reads are served from
+// memory after the first load; every write rewrites the file.
+class PreferencesStore
+{
+public:
+    static PreferencesStore &instance();
+
+    // The in-memory map, loaded on first use.
+    const PreferenceMap &readAll();
+    // Sets the key in memory at once, then saves the whole map.
+    // Returns whether the file was written.
+    bool writeValue(const QString &key, const QJsonValue &value);
+
+    // Where the file lives now ("" when it cannot be determined).
+    static QString filePath();
+
+    // Tests: forget the loaded map so the next read loads the file again.
+    void unloadForTests();
+
+private:
+    PreferencesStore() = default;
+    void ensureLoaded();
+
+    PreferenceMap m_map;
+    bool m_loaded = false;
+};
