@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Due-time arithmetic and the writers of the programme's schedule. "Now" is
+// Clock::instance(); all calendar arithmetic is in local time.
+
+// "yyyy-MM-dd – kk:mm:ss" in local time (EN DASH; midnight prints 24).
+QString diagnosticDateText(qint64 msSinceEpoch);
+
+// Now's calendar fields with the sub-seconds dropped, plus the given amount,
+// carried through the calendar. Milliseconds since the epoch.
+qint64 nowPlusMinutes(int minutes);
+qint64 nowPlusSeconds(int seconds);
+
+void setNewSurveyDate();
+void setCrucialSymptomsDate(bool setZero = false);
+void SetProtocolStart();
+void SetProtocolLater();
+bool isProtocolRunning();
