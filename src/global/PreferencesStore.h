@@ -28,7 +28,12 @@ public:
 private:
     PreferencesStore() = default;
     void ensureLoaded();
+    // Moves an unreadable file out of the way; false when it had to stay.
+    bool setAside(const QString &path, const QString &reason);
+    bool save();
 
     PreferenceMap m_map;
     bool m_loaded = false;
+    // An unreadable file could not be moved aside: never overwrite it.
+    bool m_fileLocked = false;
 };

@@ -12,6 +12,10 @@ QString diagnosticDateText(qint64 msSinceEpoch);
 // carried through the calendar. Milliseconds since the epoch.
 qint64 nowPlusMinutes(int minutes);
 qint64 nowPlusSeconds(int seconds);
+// The same arithmetic from a given instant, for callers that must compute
+// several due times from one reading of the clock.
+qint64 plusMinutes(qint64 fromMs, int minutes);
+qint64 plusSeconds(qint64 fromMs, qint64 seconds);
 
 void setNewSurveyDate();
 void setCrucialSymptomsDate(bool setZero = false);

@@ -1,0 +1,140 @@
+#include "PreferencesStore.h"
+
+#include "Diagnostics.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+const QString fileName = QStringLiteral("shared_preferences.json");
+const QString asideSuffix = QStringLiteral(".corrupt");
+} // namespace
+
+PreferencesStore &PreferencesStore::instance()
+{
+    static PreferencesStore store;
+    return store;
+}
+
+QString PreferencesStore::filePath()
+{
+    // The program name is the running executable's, links resolved.
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString programName = QFileInfo(executable).completeBaseName();
+    if (programName.isEmpty())
+        return QString();
+
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty()) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty())
+            return QString();
+        dataHome = home + QStringLiteral("/.local/share");
+    }
+    return QDir(dataHome).filePath(programName + QLatin1Char('/') + fileName);
+}
+
+const PreferenceMap &PreferencesStore::readAll()
+{
+    ensureLoaded();
+    return m_map;
+}
+
+bool PreferencesStore::writeValue(const QString &key, const QJsonValue &value)
+{
+    ensureLoaded();
+    // Memory first: every later read in this process sees the value even
+    // when the file cannot be written.
+    m_map.insert(key, value);
+    return save();
+}
+
+void PreferencesStore::unloadForTests()
+{
+    m_map = PreferenceMap();
+    m_loaded = false;
+    m_fileLocked = false;
+}
+
+void PreferencesStore::ensureLoaded()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_map = PreferenceMap();
+
+    const QString path = filePath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_fileLocked = !setAside(path, file.errorString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.isEmpty())
+        return;
+
+    if (auto loaded = PreferenceMap::fromJson(bytes)) {
+        m_map = *loaded;
+        return;
+    }
+    // A damaged file would otherwise block the schedule for good; keep it
+    // for inspection and start afresh.
+    m_fileLocked = !setAside(path, QStringLiteral("not a JSON object"));
+}
+
+bool PreferencesStore::setAside(const QString &path, const QString &reason)
+{
+    // Never replace an earlier aside copy: take the first free name.
+    QString aside = path + asideSuffix;
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = path + asideSuffix + QLatin1Char('.') + QString::number(n);
+
+    if (QFile::rename(path, aside)) {
+        diagnostic(QStringLiteral("Preferences file unreadable (%1), kept aside as %2")
+                       .arg(reason, aside));
+        return true;
+    }
+    diagnostic(QStringLiteral("Preferences file unreadable (%1) and could not be kept aside: %2")
+                   .arg(reason, path));
+    return false;
+}
+
+bool PreferencesStore::save()
+{
+    const QString path = filePath();
+    if (path.isEmpty()) {
+        diagnostic(QStringLiteral("Unable to determine where to write preferences."));
+        return false;
+    }
+    const auto fail = [](const QString &error) {
+        diagnostic(QStringLiteral("Error saving preferences to disk: ") + error);
+        return false;
+    };
+    if (m_fileLocked)
+        return fail(QStringLiteral("%1 is unreadable and is left untouched").arg(path));
+
+    const QString directory = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(directory))
+        return fail(QStringLiteral("Cannot create directory %1").arg(directory));
+
+    // Write a sibling temporary file and rename it over the old one, so a
+    // power cut leaves either the old or the new file, never half of one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = m_map.toCompactJson();
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return fail(error);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+class HomeFlags;
+
+// Turns the schedule store into the home screen's task flags.
+class TaskAvailability : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TaskAvailability(HomeFlags &flags, QObject *parent = nullptr);
+
+    // The periodic poll: lights or darkens Survey, FollowUp and Weigh In and
+    // clears protocol flags whose end has passed. Stops at the first key
+    // that holds a value of the wrong type.
+    Q_INVOKABLE void newLoadPref();
+    // "Activate Protocol": a fresh programme, survey due in 1 s, weigh-in
+    // due in 7 s, no follow-up, no protocol.
+    Q_INVOKABLE void testloadPref();
+
+private:
+    HomeFlags &m_flags;
+};
