@@ -1,0 +1,12 @@
+#include "StringExtension.h"
+
+namespace StringExtension {
+
+QString capitalize(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return text.left(1).toUpper() + text.mid(1).toLower();
+}
+
+} // namespace StringExtension
