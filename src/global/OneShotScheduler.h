@@ -25,6 +25,8 @@ public:
 
     bool isArmed() const { return m_armed; }
     qint64 targetMs() const { return m_targetMs; }
+    // Length of the present timer wait, -1 when no wait is running.
+    int currentWaitMs() const { return m_timer.isActive() ? m_timer.interval() : -1; }
 
     // Fire and forget: a scheduler owned by parent that runs the action
     // once at the instant and then deletes itself. It dies with parent.
