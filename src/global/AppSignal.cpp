@@ -1,0 +1,7 @@
+#include "AppSignal.h"
+
+void AppSignal::raise()
+{
+    ++m_value;
+    Q_EMIT valueChanged(m_value);
+}

@@ -1,0 +1,34 @@
+pragma Singleton
+import QtQuick
+
+// The shared dialogs. Each returns the dialog it opened. Actions receive the
+// dialog, so they can close it; onClosed runs exactly once, after the dialog
+// has left the screen, whatever closed it.
+QtObject {
+    function open(url, context, properties) {
+        const component = Qt.createComponent(url)
+        if (component.status !== Component.Ready) {
+            console.warn(component.errorString())
+            return null
+        }
+        const dialog = component.createObject(context, properties)
+        dialog.open()
+        return dialog
+    }
+
+    function showAlertDialog(context, title, content, actions, onClosed) {
+        return open(Qt.resolvedUrl("AlertDialog.qml"), context,
+                    { title: title, content: content, actions: actions || [], onClosedAction: onClosed || null })
+    }
+
+    function showBetterAlertDialog(context, title, text, onContinue, onClosed, icon) {
+        return open(Qt.resolvedUrl("BetterAlertDialog.qml"), context,
+                    { title: title, text: text, onContinue: onContinue || null,
+                      onClosedAction: onClosed || null, icon: icon || "" })
+    }
+
+    function wtachDialog(context, onLater, onStart) {
+        return open(Qt.resolvedUrl("WatchDialog.qml"), context,
+                    { onLater: onLater || null, onStart: onStart || null })
+    }
+}

@@ -1,0 +1,14 @@
+#include "OrvekShellState.h"
+
+#include "Diagnostics.h"
+#include "MyTheme.h"
+
+OrvekShellState::OrvekShellState(QObject *parent) : QObject(parent)
+{
+    // The root lives as long as the process, so the listener is never removed.
+    currentTheme().addListener([this] {
+        diagnostic(QStringLiteral("Theme changed."));
+        ++m_rebuilds;
+        Q_EMIT rebuilt();
+    });
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+// State of the root application: it follows the theme notifier for the life
+// of the process and says which locales the shell supports.
+class OrvekShellState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QStringList supportedLocales READ supportedLocales CONSTANT)
+    Q_PROPERTY(int rebuilds READ rebuilds NOTIFY rebuilt)
+public:
+    explicit OrvekShellState(QObject *parent = nullptr);
+
+    QString title() const { return QStringLiteral("Orvek Shell"); }
+    QStringList supportedLocales() const { return { QStringLiteral("en_US") }; }
+    int rebuilds() const { return m_rebuilds; }
+
+Q_SIGNALS:
+    // The root was rebuilt after a theme notification.
+    void rebuilt();
+
+private:
+    int m_rebuilds = 0;
+};

@@ -1,0 +1,42 @@
+#include "WidgetNavigator.h"
+
+#include <QQmlEngine>
+
+WidgetNavigator &WidgetNavigator::instance()
+{
+    static WidgetNavigator *navigator = new WidgetNavigator; // lives for the process
+    return *navigator;
+}
+
+WidgetNavigator *WidgetNavigator::create(QQmlEngine *, QJSEngine *)
+{
+    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
+    return &instance();
+}
+
+void WidgetNavigator::setShowRoute(const void *owner, ShowRoute route)
+{
+    m_showRouteOwner = owner;
+    m_showRoute = std::move(route);
+    Q_EMIT showRouteChanged();
+}
+
+void WidgetNavigator::clearShowRoute(const void *owner)
+{
+    if (owner != m_showRouteOwner)
+        return;
+    m_showRouteOwner = nullptr;
+    m_showRoute = nullptr;
+    Q_EMIT showRouteChanged();
+}
+
+void WidgetNavigator::pushRoute(const QVariant &page)
+{
+    if (m_showRoute)
+        m_showRoute(page);
+}
+
+void WidgetNavigator::navigateToNextScreen(const QUrl &screen, const QVariantMap &properties)
+{
+    Q_EMIT screenPushRequested(screen, properties);
+}

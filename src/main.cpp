@@ -1,0 +1,32 @@
+#include "Startup.h"
+#include "Theme.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(OrvekPlugin)
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Orvek Shell"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Theme::instance().registerFonts();
+    QGuiApplication::setPalette(Theme::instance().palette());
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+
+    Startup startup;
+    QObject::connect(&startup, &Startup::showShell, &engine, [&engine] {
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvek/OrvekShell.qml")));
+        if (engine.rootObjects().isEmpty())
+            QCoreApplication::exit(1);
+    });
+    startup.run();
+    return app.exec();
+}

@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Orvek
+
+// The home screen: clock, status, the watch-monitoring strip and the five
+// task buttons. Sizes are fractions of the screen.
+Item {
+    id: home
+    objectName: "homeScreen"
+
+    readonly property real screenWidth: width
+    readonly property real screenHeight: height
+    readonly property alias state: homeState
+    // Shared pulse of lit buttons and of "Tap to start": 0 -> 1 -> 0 each 2 s.
+    property real pulse: 1
+
+    HomeScreenState { id: homeState }
+
+    SequentialAnimation on pulse {
+        id: pulseAnimation
+        running: homeState.pulsing && home.visible
+        loops: Animation.Infinite
+        NumberAnimation { from: 0; to: 1; duration: 1000 }
+        NumberAnimation { from: 1; to: 0; duration: 1000 }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    Item {
+        id: header
+        anchors { top: parent.top; left: parent.left; right: parent.right; margins: home.screenHeight / 40 }
+        height: home.screenHeight / 4
+
+        Row {
+            id: clock
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: home.screenWidth / 80
+
+            Rectangle {
+                width: Math.max(2, home.screenWidth / 320)
+                height: clockColumn.height * 0.9
+                anchors.verticalCenter: parent.verticalCenter
+                color: Theme.onBackground
+            }
+
+            Column {
+                id: clockColumn
+                Row {
+                    spacing: home.screenWidth / 160
+                    Text {
+                        id: timeLabel
+                        objectName: "timeText"
+                        text: homeState.timeText
+                        color: Theme.onBackground
+                        font.family: Theme.clockFamily
+                        font.weight: 500
+                        font.pixelSize: home.screenHeight / 7
+                    }
+                    Text {
+                        objectName: "meridiemText"
+                        text: homeState.meridiemText
+                        color: "#9E9E9E"
+                        font.family: Theme.meridiemFamily
+                        font.weight: 500
+                        font.pixelSize: home.screenHeight / 17
+                        anchors.baseline: timeLabel.baseline
+                    }
+                }
+                Text {
+                    objectName: "weekdayText"
+                    text: homeState.weekdayText
+                    color: Theme.onBackground
+                    font.family: Theme.clockFamily
+                    font.weight: 400
+                    font.pixelSize: home.screenHeight / 28
+                }
+                Text {
+                    objectName: "dateText"
+                    text: homeState.dateText
+                    color: Theme.onBackground
+                    font.family: Theme.clockFamily
+                    font.weight: 300
+                    font.pixelSize: home.screenHeight / 30
+                }
+            }
+        }
+
+        Column {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: home.screenHeight / 60
+
+            Row {
+                anchors.right: parent.right
+                spacing: home.screenWidth / 80
+                IconButton {
+                    objectName: "settingsButton"
+                    side: home.screenHeight / 15
+                    onClicked: home.settingsPopup(home.screenWidth * 0.3, home.screenHeight)
+                }
+            }
+
+            WatchStrip {
+                objectName: "watchStrip"
+                anchors.right: parent.right
+                screenHeight: home.screenHeight
+                flags: homeState.flags
+                countdownText: homeState.countdownText
+                pulse: home.pulse
+                onTapped: homeState.protocolOnTap()
+            }
+        }
+    }
+
+    Row {
+        id: taskGrid
+        objectName: "taskGrid"
+        readonly property real cell: Math.min(width / 5, height)
+        anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: home.screenHeight / 40 }
+
+        Repeater {
+            model: homeState.mainButtons
+            MainMenuButton {
+                required property var modelData
+                required property int index
+                width: taskGrid.cell
+                height: taskGrid.cell
+                padding: taskGrid.cell * 0.06
+                screenWidth: home.screenWidth
+                title: modelData.title
+                glyph: modelData.icon
+                isActive: modelData.isActive
+                litColor: modelData.color
+                pulse: home.pulse
+                onTapped: homeState.activate(index)
+            }
+        }
+    }
+
+    // The settings window is made only while open; each opening starts anew
+    // at the hub.
+    function settingsPopup(boxWidth, boxHeight) {
+        Qt.callLater(function () {
+            settingsLoader.boxWidth = boxWidth
+            settingsLoader.boxHeight = boxHeight
+            settingsLoader.active = true
+        })
+    }
+
+    Loader {
+        id: settingsLoader
+        objectName: "settingsLoader"
+        property real boxWidth
+        property real boxHeight
+        active: false
+        sourceComponent: SettingsPopup {
+            boxWidth: settingsLoader.boxWidth
+            boxHeight: settingsLoader.boxHeight
+            onClosed: settingsLoader.active = false
+        }
+        onLoaded: item.open()
+    }
+
+    Connections {
+        target: homeState.protocol
+        function onRunningDialogRequested() {
+            Dialogs.showBetterAlertDialog(home, homeState.protocol.runningTitle, homeState.protocol.runningText,
+                                          function (dialog) { dialog.close() }, null, Icons.watch)
+        }
+        function onCompletionDialogRequested() {
+            Dialogs.showBetterAlertDialog(home, homeState.protocol.completeTitle, homeState.protocol.completeText,
+                                          function (dialog) { dialog.close() }, null, Icons.watch)
+        }
+        function onOfferDialogRequested() {
+            Dialogs.wtachDialog(home,
+                                function (dialog) { homeState.protocol.laterFromOffer(); dialog.close() },
+                                function (dialog) { homeState.protocol.startFromOffer(); dialog.close() })
+        }
+    }
+}

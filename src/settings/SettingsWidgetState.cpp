@@ -1,0 +1,52 @@
+#include "SettingsWidgetState.h"
+
+#include "Icons.h"
+#include "WidgetNavigator.h"
+
+namespace {
+// The pages the hub opens. Each opening creates the page afresh.
+SettingsPageRef framed(const QString &heading, const QString &view, const QVariantMap &properties = {})
+{
+    return { heading, view.isEmpty() ? QUrl() : QUrl(QStringLiteral("qrc:/qt/qml/Orvek/") + view), properties };
+}
+} // namespace
+
+SettingsWidgetState::SettingsWidgetState(QObject *parent) : QObject(parent)
+{
+    const QString settingsHeading = QStringLiteral("Settings");
+    m_settingsMenu = {
+        { { Glyph::watch, QStringLiteral("Biosensor") }, framed(QStringLiteral("Biosensor"), {}) },
+        { { Glyph::scale, QStringLiteral("Scale") }, framed(QStringLiteral("Scale"), {}) },
+        { { Glyph::wifi, QStringLiteral("Wifi") }, framed(QStringLiteral("Wifi"), {}) },
+        { { Glyph::powerSettings, QStringLiteral("Power") }, framed(QStringLiteral("Power"), {}) },
+        { { Glyph::infoOutline, QStringLiteral("About") }, framed(QStringLiteral("About"), {}) },
+        // Recognised by being last; its page is a hub frame that is never opened.
+        { { Glyph::timer10, QStringLiteral("Activate Protocol") }, SettingsPageRef { settingsHeading, {}, {} } },
+    };
+}
+
+QVariantList SettingsWidgetState::menu() const
+{
+    QVariantList items;
+    for (const MenuEntry &entry : m_settingsMenu)
+        items.append(QVariantMap { { QStringLiteral("icon"), entry.a().a() }, { QStringLiteral("label"), entry.a().b() } });
+    return items;
+}
+
+void SettingsWidgetState::componentComplete()
+{
+    m_showSettingsLabel = m_page.isValid() && !m_page.isNull();
+    m_heading = m_headingParameter;
+    Q_EMIT configured();
+}
+
+void SettingsWidgetState::select(int index)
+{
+    if (index < 0 || index >= m_settingsMenu.size())
+        return;
+    if (index == m_settingsMenu.size() - 1) {
+        WidgetNavigator::instance().signalStartTest()->raise();
+        return;
+    }
+    WidgetNavigator::instance().pushRoute(m_settingsMenu.at(index).b().toVariant());
+}

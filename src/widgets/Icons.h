@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Glyphs of the Material Icons font, by what they show.
+namespace Glyph {
+inline const QString questionAnswer = QString(QChar(0xE8AF));
+inline const QString scale = QString(QChar(0xEB5F));
+inline const QString checkCircle = QString(QChar(0xE86C));
+inline const QString cloudOff = QString(QChar(0xE2C1));
+inline const QString watch = QString(QChar(0xE334));
+inline const QString settings = QString(QChar(0xE8B8));
+inline const QString wifi = QString(QChar(0xE63E));
+inline const QString powerSettings = QString(QChar(0xE8AC));
+inline const QString infoOutline = QString(QChar(0xE88F));
+inline const QString timer10 = QString(QChar(0xE423));
+inline const QString circleOutline = QString(QChar(0xE836));
+inline const QString powerOff = QString(QChar(0xE646));
+inline const QString arrowBack = QString(QChar(0xE5E0));
+inline const QString arrowForward = QString(QChar(0xE5E1));
+} // namespace Glyph
+
+// The glyphs the QML views draw directly.
+class Icons : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString settings MEMBER settings CONSTANT)
+    Q_PROPERTY(QString watch MEMBER watch CONSTANT)
+    Q_PROPERTY(QString powerOff MEMBER powerOff CONSTANT)
+    Q_PROPERTY(QString arrowBack MEMBER arrowBack CONSTANT)
+    Q_PROPERTY(QString arrowForward MEMBER arrowForward CONSTANT)
+public:
+    using QObject::QObject;
+    const QString settings = Glyph::settings;
+    const QString watch = Glyph::watch;
+    const QString powerOff = Glyph::powerOff;
+    const QString arrowBack = Glyph::arrowBack;
+    const QString arrowForward = Glyph::arrowForward;
+};
