@@ -43,6 +43,7 @@ public:
     // Something on screen pulses: a lit task button or the pending strip.
     bool pulsing() const;
     QString countdownText() const { return m_countdownText; }
+    bool isCountdownTicking() const { return m_countdownTimer.isActive(); }
 
     static QString formatDateTime(const QDateTime &time);
     static QString meridiemIndicator(const QDateTime &time);

@@ -1,0 +1,89 @@
+#include "SettingsWidgetState.h"
+#include "SwitcherWidgetState.h"
+#include "WidgetNavigator.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestSettingsHub : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void menuHasSixEntriesInOrder()
+    {
+        SettingsWidgetState hub;
+        QStringList labels;
+        for (const auto &entry : hub.settingsMenu())
+            labels << entry.a().b();
+        QCOMPARE(labels, QStringList({ "Biosensor", "Scale", "Wifi", "Power", "About", "Activate Protocol" }));
+        // Each page entry frames its page under the entry's label.
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(hub.settingsMenu().at(i).b().heading, labels.at(i));
+        QCOMPARE(hub.menu().size(), 6);
+    }
+
+    void hubHasNoSmallLabelAndPageHasOne()
+    {
+        SettingsWidgetState hub;
+        hub.setProperty("heading", QStringLiteral("Settings"));
+        hub.componentComplete();
+        QCOMPARE(hub.displayedHeading(), QStringLiteral("Settings"));
+        QVERIFY(!hub.showSettingsLabel());
+
+        SettingsWidgetState page;
+        page.setProperty("heading", QStringLiteral("Wifi"));
+        page.setProperty("page", hub.settingsMenu().at(2).b().toVariant().value(QStringLiteral("page")));
+        page.componentComplete();
+        QCOMPARE(page.displayedHeading(), QStringLiteral("Wifi"));
+        QVERIFY(page.showSettingsLabel());
+    }
+
+    void activateProtocolRaisesTheSignalEachTapAndStaysOnTheHub()
+    {
+        SwitcherWidgetState switcher;
+        switcher.componentComplete();
+        QSignalSpy pageChanges(&switcher, &SwitcherWidgetState::currentWidgetChanged);
+
+        SettingsWidgetState hub;
+        AppSignal *startTest = WidgetNavigator::instance().signalStartTest();
+        const int before = startTest->value();
+        int heard = 0;
+        connect(startTest, &AppSignal::valueChanged, this, [&] { ++heard; });
+        for (int i = 0; i < 3; ++i)
+            hub.select(hub.settingsMenu().size() - 1);
+        QCOMPARE(startTest->value(), before + 3);
+        QCOMPARE(heard, 3);
+        QCOMPARE(pageChanges.count(), 0);
+    }
+
+    void pageEntryReplacesTheHubInTheSwitcher()
+    {
+        auto *switcher = new SwitcherWidgetState;
+        switcher->componentComplete();
+        QVERIFY(WidgetNavigator::instance().hasShowRoute());
+        QVERIFY(switcher->currentWidget().isNull()); // starts at the hub
+
+        SettingsWidgetState hub;
+        const int before = WidgetNavigator::instance().signalStartTest()->value();
+        hub.select(2);
+        const QVariantMap shown = switcher->currentWidget().toMap();
+        QCOMPARE(shown.value(QStringLiteral("heading")).toString(), QStringLiteral("Wifi"));
+        QCOMPARE(WidgetNavigator::instance().signalStartTest()->value(), before);
+
+        // Closing the window disposes the switcher, which unregisters.
+        delete switcher;
+        QVERIFY(!WidgetNavigator::instance().hasShowRoute());
+    }
+
+    void outOfRangeTapsDoNothing()
+    {
+        SettingsWidgetState hub;
+        const int before = WidgetNavigator::instance().signalStartTest()->value();
+        hub.select(-1);
+        hub.select(6);
+        QCOMPARE(WidgetNavigator::instance().signalStartTest()->value(), before);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSettingsHub)
+#include "tst_settingshub.moc"
