@@ -15,7 +15,7 @@ Parameters (all optional):
   scale_paired, biosensor_paired   start paired (false)
 
 Test control lives on org.freedesktop.DBus.Mock (see sim/README.md and
-sim/orvek-cm): SetReply, StartScaleSession, SetHealth, Announce.
+sim/orvek-cm): SetReply, StartScaleSession, SetHealth, Announce, ResetState.
 '''
 
 import dbus
@@ -58,11 +58,21 @@ def _health(self, member, code):
     self.EmitSignal(MAIN_IFACE, member, 'u', [dbus.UInt32(code)])
 
 
+def _timer(self, delay_ms, action):
+    '''One-shot timer that ResetState can cancel.'''
+    def fire():
+        self.timers.discard(source)
+        action()
+        return False
+    source = GLib.timeout_add(delay_ms, fire)
+    self.timers.add(source)
+
+
 def _later(self, steps):
     '''Emit (member, code) health steps one pair_delay apart.'''
     delay = self.pair_delay_ms
     for i, (member, code) in enumerate(steps):
-        GLib.timeout_add(delay * (i + 1), lambda m=member, c=code: _health(self, m, c) and False)
+        _timer(self, delay * (i + 1), lambda m=member, c=code: _health(self, m, c))
 
 
 def _after_call(self, member):
@@ -106,17 +116,24 @@ def _heartbeat(self):
     return True
 
 
-def load(mock, parameters):
-    mock.pair_delay_ms = int(parameters.get('pair_delay_ms', 600))
-    mock.scale_health = SCALE_IDLE if parameters.get('scale_paired', False) else SCALE_UNPAIRED
-    mock.biosensor_health = BIO_CONNECTED if parameters.get('biosensor_paired', False) else BIO_UNPAIRED
-    mock.AddProperties(MAIN_IFACE, {
-        'Version': dbus.String(parameters.get('Version', '2.3.1-sim')),
+def _initial_state(mock):
+    params = mock.parameters
+    mock.scale_health = SCALE_IDLE if params.get('scale_paired', False) else SCALE_UNPAIRED
+    mock.biosensor_health = BIO_CONNECTED if params.get('biosensor_paired', False) else BIO_UNPAIRED
+    mock.props[MAIN_IFACE] = {
+        'Version': dbus.String(params.get('Version', '2.3.1-sim')),
         'Biosensor': dbus.Array([('Orvek Band 4', dbus.Int16(1), 'ok', dbus.Int16(95))],
                                 signature='(snsn)'),
-    })
+    }
     for member in PAIRING_METHODS:
         _install_method(mock, member, 'true')
+
+
+def load(mock, parameters):
+    mock.parameters = dict(parameters)
+    mock.pair_delay_ms = int(parameters.get('pair_delay_ms', 600))
+    mock.timers = set()
+    _initial_state(mock)
 
     announce_ms = int(parameters.get('announce_ms', 0))
     if announce_ms > 0:
@@ -136,6 +153,17 @@ def SetReply(self, member, mode):
         raise dbus.exceptions.DBusException('unknown mode ' + mode,
                                             name='org.freedesktop.DBus.Error.InvalidArgs')
     _install_method(self, member, mode)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='')
+def ResetState(self):
+    '''Back to the state after start: replies, properties, no pending
+    signals, empty call log (the periodic demo signals go on).'''
+    for source in self.timers:
+        GLib.source_remove(source)
+    self.timers.clear()
+    _initial_state(self)
+    self.ClearCalls()
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='su', out_signature='')
@@ -171,6 +199,5 @@ def StartScaleSession(self, weight, unit, step_ms):
 
     _health(self, 'ScaleHealth', SCALE_TRANSMITTING)
     for i, values in enumerate(readings):
-        GLib.timeout_add(step_ms * (i + 1), lambda v=values: reading(v))
-    GLib.timeout_add(step_ms * (len(readings) + 1),
-                     lambda: _health(self, 'ScaleHealth', SCALE_IDLE) and False)
+        _timer(self, step_ms * (i + 1), lambda v=values: reading(v))
+    _timer(self, step_ms * (len(readings) + 1), lambda: _health(self, 'ScaleHealth', SCALE_IDLE))

@@ -1,0 +1,6 @@
+#include "DBusClient.h"
+
+QDBusConnection dbusClient()
+{
+    return QDBusConnection::systemBus();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Which device a pairing page serves.
+enum class DeviceType { Biosensor, Scale };
