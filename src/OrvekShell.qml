@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Orvek
 
 // The root application: the home screen for the whole life of the process,

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Orvek
 
 // The standard alert dialog: title, plain text and a row of actions. A tap

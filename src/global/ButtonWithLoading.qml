@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Orvek
 
 // The red "Disconnect" button; a white spinner replaces the power symbol
@@ -7,9 +7,9 @@ import Orvek
 AbstractButton {
     id: button
     property bool loading: false
-    property var action: null
-    enabled: action !== null && action !== undefined
-    onClicked: if (action) action()
+    property var pressAction: null
+    enabled: pressAction !== null && pressAction !== undefined
+    onClicked: if (pressAction) pressAction()
     padding: 14
     implicitHeight: 64
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding

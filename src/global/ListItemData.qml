@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Orvek
 
 // A list row: icon and title (with an optional subtitle) at the left; at the
@@ -16,10 +16,10 @@ AbstractButton {
     property string glyph
     property string subtitle
     // The press action; null disables the row.
-    property var action: null
+    property var pressAction: null
 
-    enabled: action !== null && action !== undefined
-    onClicked: if (action) action()
+    enabled: pressAction !== null && pressAction !== undefined
+    onClicked: if (pressAction) pressAction()
     implicitHeight: rowHeight
     implicitWidth: 400
     leftPadding: 20

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 
 // A flat full-colour button a tenth of the screen tall, square on top with
 // the given bottom corner radii, label in bold white.

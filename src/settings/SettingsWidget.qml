@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Orvek
 
 // The settings frame: a small "Settings" label (only over a page), the

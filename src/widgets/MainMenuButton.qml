@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Orvek
 
 // A task button: lit (coloured, pulsing, tappable) or dark and inert.

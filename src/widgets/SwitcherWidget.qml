@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Orvek
 
 // Shows one settings frame at a time; a new page slides in from below

@@ -1,0 +1,56 @@
+#include "Clock.h"
+#include "PreferencesStore.h"
+#include "Theme.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+Q_IMPORT_QML_PLUGIN(OrvekPlugin)
+
+// Lets a view test start from an empty preferences file and the system clock.
+class TestSupport : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestSupport(QString dataHome) : m_dataHome(std::move(dataHome)) { }
+    Q_INVOKABLE void resetPreferences()
+    {
+        QDir(m_dataHome + QStringLiteral("/orvek-shell")).removeRecursively();
+        QDir(m_dataHome + QStringLiteral("/tst_qml")).removeRecursively();
+        PreferencesStore::instance().unloadForTests();
+        Clock::instance().useSystemTime();
+    }
+
+private:
+    QString m_dataHome;
+};
+
+// Every view test runs in a private data home.
+class Setup : public QObject
+{
+    Q_OBJECT
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        qmlRegisterSingletonInstance("OrvekTest", 1, 0, "TestSupport", new TestSupport(m_dataHome.path()));
+        Theme::instance().registerFonts();
+        QGuiApplication::setPalette(Theme::instance().palette());
+    }
+
+private:
+    QTemporaryDir m_dataHome;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(orvek_views, Setup)
+#include "tst_qml.moc"
