@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The demo: installs what is missing, builds, starts the simulated device
+# services on a private system bus and shows the shell on them.
+#
+#   scripts/demo.sh [--system-bus] [--vnc]
+#
+#   --system-bus  use the machine's real system bus and services instead of
+#                 the simulated ones (as on a device)
+#   --vnc         without a display, serve the screen with Qt's VNC platform
+#                 on port 5900 instead of running under Xvfb
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+use_system_bus=0
+use_vnc=0
+for arg in "$@"; do
+  case "$arg" in
+    --system-bus) use_system_bus=1 ;;
+    --vnc) use_vnc=1 ;;
+    *) echo "usage: $0 [--system-bus] [--vnc]" >&2; exit 2 ;;
+  esac
+done
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" orvek-shell
+shell="${ORVEK_BUILD_DIR:-$root/build}/src/orvek-shell"
+runtime=$(mktemp -d /tmp/orvek-demo.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$runtime"
+}
+trap cleanup EXIT INT TERM
+
+if ((use_system_bus == 0)); then
+  /usr/bin/python3 "$root/sim/services.py" --demo --address-file "$runtime/bus" > "$runtime/services.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [[ -s "$runtime/bus" ]] && break; sleep 0.1; done
+  [[ -s "$runtime/bus" ]] || { cat "$runtime/services.log"; echo "The simulated services did not start." >&2; exit 1; }
+  export DBUS_SYSTEM_BUS_ADDRESS="$(cat "$runtime/bus")"
+  echo "Simulated services on $DBUS_SYSTEM_BUS_ADDRESS"
+  echo "Drive the connectivity manager stand-in from another terminal with:"
+  echo "  DBUS_SYSTEM_BUS_ADDRESS='$DBUS_SYSTEM_BUS_ADDRESS' $root/sim/orvek-cm --help"
+fi
+# The demo keeps its schedule apart from a real installation's.
+export XDG_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share/orvek-shell-demo}"
+
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" || -n "${QT_QPA_PLATFORM:-}" ]]; then
+  "$shell"
+elif ((use_vnc)); then
+  echo "No display: serving the shell over VNC on port 5900 (connect a VNC viewer to localhost:5900)."
+  QT_QPA_PLATFORM="vnc:size=1280x800:port=5900" "$shell"
+else
+  display=":$((90 + RANDOM % 9))"
+  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp > "$runtime/xvfb.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do [[ -e "/tmp/.X11-unix/X${display#:}" ]] && break; sleep 0.1; done
+  export DISPLAY="$display"
+  "$shell" &
+  shell_pid=$!
+  pids+=($shell_pid)
+  shot="${ORVEK_DEMO_SCREENSHOT:-/tmp/orvek-shell-demo.png}"
+  echo "No display: the shell runs under Xvfb on $display."
+  echo "A screenshot is written to $shot every 5 seconds; stop with Ctrl-C."
+  while kill -0 "$shell_pid" 2>/dev/null; do
+    sleep 5
+    import -display "$display" -window root "$shot.tmp.png" 2>/dev/null && mv "$shot.tmp.png" "$shot"
+  done
+fi
