@@ -42,7 +42,7 @@ void SignalStreamBase::onMessage(const QDBusMessage &message)
     const QString owner = m_owner->owner();
     if (owner.isEmpty() || message.service() != owner)
         return;
-    if (false) {
+    if (message.signature() != m_signature) {
         Q_EMIT failed(ConnectivitySignalError{m_interface + QLatin1Char('.') + m_member, m_signature,
                                               message.signature(), message.arguments(), message.service(),
                                               message.path()});
