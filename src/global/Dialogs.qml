@@ -5,6 +5,9 @@ import QtQuick
 // dialog, so they can close it; onClosed runs exactly once, after the dialog
 // has left the screen, whatever closed it.
 QtObject {
+    // The dialogs on screen now, oldest first.
+    property list<QtObject> openDialogs
+
     function open(url, context, properties) {
         const component = Qt.createComponent(url)
         if (component.status !== Component.Ready) {
@@ -12,6 +15,14 @@ QtObject {
             return null
         }
         const dialog = component.createObject(context, properties)
+        openDialogs.push(dialog)
+        dialog.closed.connect(function () {
+            const kept = []
+            for (let i = 0; i < openDialogs.length; ++i)
+                if (openDialogs[i] !== dialog)
+                    kept.push(openDialogs[i])
+            openDialogs = kept
+        })
         dialog.open()
         return dialog
     }

@@ -122,19 +122,21 @@ Item {
         readonly property real cell: Math.min(width / 5, height)
         anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: home.screenHeight / 40 }
 
+        // Five fixed buttons; each follows its own model, so nothing is
+        // recreated when a flag changes.
         Repeater {
-            model: homeState.mainButtons
+            model: 5
             MainMenuButton {
-                required property var modelData
                 required property int index
+                readonly property var buttonModel: homeState.mainButtons[index]
                 width: taskGrid.cell
                 height: taskGrid.cell
                 padding: taskGrid.cell * 0.06
                 screenWidth: home.screenWidth
-                title: modelData.title
-                glyph: modelData.icon
-                isActive: modelData.isActive
-                litColor: modelData.color
+                title: buttonModel.title
+                glyph: buttonModel.icon
+                isActive: buttonModel.isActive
+                litColor: buttonModel.color
                 pulse: home.pulse
                 onTapped: homeState.activate(index)
             }
@@ -163,6 +165,17 @@ Item {
             onClosed: settingsLoader.active = false
         }
         onLoaded: item.open()
+    }
+
+    MessageBar {
+        id: messageBar
+    }
+
+    Connections {
+        target: homeState
+        function onSurveyUnavailable(text) {
+            messageBar.show(text)
+        }
     }
 
     Connections {

@@ -4,6 +4,9 @@
 #include "CountdownText.h"
 #include "Diagnostics.h"
 #include "Icons.h"
+#include "Schedule.h"
+#include "SurveyController.h"
+#include "OrvekConnManager.h"
 #include "WidgetNavigator.h"
 
 #include <QLocale>
@@ -143,12 +146,37 @@ void HomeScreenState::protocolOnTap()
 
 void HomeScreenState::startSurvey(bool crucial)
 {
-    Q_UNUSED(crucial);
+    if (crucial)
+        setCrucialSymptomsDate();
+    else
+        setNewSurveyDate();
+    const bool ready = surveyController().init(crucial);
+    if (crucial)
+        m_flags.setFollowupDue(false);
+    else
+        m_flags.setSurveyDue(false);
+    if (!ready) {
+        Q_EMIT surveyUnavailable(surveyController().lastError());
+        return;
+    }
+    WidgetNavigator::instance().navigateToNextScreen(QUrl(QStringLiteral("qrc:/qt/qml/Orvek/screens/QuestionScreen.qml")));
 }
 
 void HomeScreenState::startWeigh() { }
 
-void HomeScreenState::updateWatchInfo() { }
+void HomeScreenState::updateWatchInfo()
+{
+    orvekConnManager().getBiosensor(this, [this](const ConnectivityResult<QList<BiosensorRecord>> &result) {
+        if (!result.ok()) {
+            diagnostic(result.error().text());
+            Q_EMIT watchChecked(false);
+            return;
+        }
+        // A low reading only redraws the screen; the protocol is untouched.
+        const QList<BiosensorRecord> &records = result.value();
+        Q_EMIT watchChecked(!records.isEmpty() && records.first().field4 <= 90);
+    });
+}
 
 void HomeScreenState::onFlagsChanged()
 {

@@ -58,16 +58,22 @@ public:
 
     // Refreshes the clock texts from one reading of the clock.
     void getTime();
+    // The ten-minute watch check.
+    void updateWatchInfo();
 
 Q_SIGNALS:
     void clockChanged();
     void buttonsChanged();
     void countdownChanged();
+    // The survey could not start; the screen shows the text and stays.
+    void surveyUnavailable(const QString &text);
+    // The ten-minute watch check has its answer; `redrawn` when the watch's
+    // reading was 90 or below, which redraws the screen.
+    void watchChecked(bool redrawn);
 
 private:
     void onFlagsChanged();
     void refreshCountdown();
-    void updateWatchInfo();
 
     HomeFlags m_flags;
     TaskAvailability m_availability { m_flags };

@@ -104,6 +104,48 @@ Item {
             compare(spy.count, 0)
         }
 
+        function test_pendingProtocolOffer() {
+            TestSupport.writePreference("protocol_till", 0)
+            const home = makeHome()
+            verify(home.state.flags.isProtocolPending)
+            compare(findChild(home, "stripStatus").text, "Tap to start")
+
+            // "Later" keeps it pending and writes nothing.
+            mouseClick(findChild(home, "watchStrip"))
+            let dialog = null
+            tryVerify(() => (dialog = findOverlayChild("watchDialog")) !== null && dialog.opened)
+            mouseClick(findChild(dialog.contentItem, "laterButton"))
+            tryVerify(() => findOverlayChild("watchDialog") === null)
+            compare(TestSupport.readPreference("protocol_till"), 0)
+            verify(home.state.flags.isProtocolPending)
+
+            // "Start" starts the 48-hour countdown at once.
+            mouseClick(taskButtons(home)[4])
+            tryVerify(() => (dialog = findOverlayChild("watchDialog")) !== null && dialog.opened)
+            mouseClick(findChild(dialog.contentItem, "startButton"))
+            tryVerify(() => home.state.flags.isProtocolRunning)
+            verify(!home.state.flags.isProtocolPending)
+            compare(findChild(home, "countdownText").text, "48h")
+            compare(findChild(home, "stripStatus").text, "Active")
+            verify(TestSupport.readPreference("protocol_till") > Date.now() + 47 * 3600 * 1000)
+            tryVerify(() => findOverlayChild("watchDialog") === null)
+
+            // A tap on the strip while running shows the running dialog.
+            mouseClick(findChild(home, "watchStrip"))
+            let running = null
+            tryVerify(() => (running = findOverlayChild("betterAlertDialog")) !== null && running.opened)
+            compare(findChild(running.contentItem, "dialogTitle").text, "Watch Monitoring \nRunning")
+            mouseClick(findChild(running.contentItem, "continueButton"))
+            tryVerify(() => findOverlayChild("betterAlertDialog") === null)
+        }
+
+        function findOverlayChild(name) {
+            for (let i = 0; i < Dialogs.openDialogs.length; ++i)
+                if (Dialogs.openDialogs[i].objectName === name)
+                    return Dialogs.openDialogs[i]
+            return null
+        }
+
         function openSettings(home) {
             mouseClick(findChild(home, "settingsButton"))
             const loader = findChild(home, "settingsLoader")

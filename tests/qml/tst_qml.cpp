@@ -3,6 +3,7 @@
 #include "Theme.h"
 
 #include <QDir>
+#include <QJsonValue>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -18,6 +19,16 @@ class TestSupport : public QObject
     Q_OBJECT
 public:
     explicit TestSupport(QString dataHome) : m_dataHome(std::move(dataHome)) { }
+    // Stores a value as if an earlier run had written it.
+    Q_INVOKABLE void writePreference(const QString &key, const QJsonValue &value)
+    {
+        PreferencesStore::instance().writeValue(key, value);
+    }
+    Q_INVOKABLE QJsonValue readPreference(const QString &key)
+    {
+        return PreferencesStore::instance().readAll().value(key);
+    }
+
     Q_INVOKABLE void resetPreferences()
     {
         QDir(m_dataHome + QStringLiteral("/orvek-shell")).removeRecursively();

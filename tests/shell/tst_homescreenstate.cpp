@@ -4,12 +4,23 @@
 #include "PreferencesStore.h"
 #include "WidgetNavigator.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <ctime>
 
 namespace {
+// Sets the Biosensor property of the connectivity manager stand-in.
+void setBiosensor(const QStringList &records)
+{
+    QProcess driver;
+    driver.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList { QStringLiteral(ORVEK_SOURCE_DIR "/sim/orvek-cm"), QStringLiteral("set-biosensor") } + records);
+    QVERIFY(driver.waitForFinished(10000));
+    QCOMPARE(driver.exitCode(), 0);
+}
+
 void setTimeZone(const char *zone)
 {
     qputenv("TZ", zone);
@@ -177,6 +188,26 @@ private Q_SLOTS:
         home.flags()->setProtocolRunning(true);
         QVERIFY(home.isCountdownTicking());
         QCOMPARE(home.countdownText(), QStringLiteral("10s"));
+    }
+
+    void watchCheckRedrawsOnLowReadings_data()
+    {
+        QTest::addColumn<QStringList>("records");
+        QTest::addColumn<bool>("redrawn");
+        QTest::newRow("above 90") << QStringList { "watch,1,wrist,95" } << false;
+        QTest::newRow("at 90") << QStringList { "watch,1,wrist,90" } << true;
+        QTest::newRow("only the first record counts") << QStringList { "watch,1,wrist,91", "watch,1,wrist,10" } << false;
+        QTest::newRow("empty list") << QStringList {} << false;
+    }
+    void watchCheckRedrawsOnLowReadings()
+    {
+        QFETCH(QStringList, records);
+        setBiosensor(records);
+        HomeScreenState home;
+        QSignalSpy checked(&home, &HomeScreenState::watchChecked);
+        QVERIFY(checked.wait(10000));
+        QTEST(checked.first().first().toBool(), "redrawn");
+        QVERIFY(!home.flags()->isProtocolRunning());
     }
 
     void startTestSignalRunsTheReset()
