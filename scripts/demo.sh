@@ -2,21 +2,21 @@
 # The demo: installs what is missing, builds, starts the simulated device
 # services on a private system bus and shows the shell on them.
 #
-#   scripts/demo.sh [--system-bus] [--vnc]
+#   scripts/demo.sh [--system-bus]
 #
 #   --system-bus  use the machine's real system bus and services instead of
 #                 the simulated ones (as on a device)
-#   --vnc         without a display, serve the screen with Qt's VNC platform
-#                 on port 5900 instead of running under Xvfb
+#
+# Without a display the shell runs under Xvfb: the script writes screenshots
+# and says how to tap the screen with xdotool. (Qt's VNC platform would
+# listen on every network interface without a password, so it is not used.)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 use_system_bus=0
-use_vnc=0
 for arg in "$@"; do
   case "$arg" in
     --system-bus) use_system_bus=1 ;;
-    --vnc) use_vnc=1 ;;
-    *) echo "usage: $0 [--system-bus] [--vnc]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--system-bus]" >&2; exit 2 ;;
   esac
 done
 
@@ -47,9 +47,6 @@ export XDG_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share/orvek-shell-demo}"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" || -n "${QT_QPA_PLATFORM:-}" ]]; then
   "$shell"
-elif ((use_vnc)); then
-  echo "No display: serving the shell over VNC on port 5900 (connect a VNC viewer to localhost:5900)."
-  QT_QPA_PLATFORM="vnc:size=1280x800:port=5900" "$shell"
 else
   display=":$((90 + RANDOM % 9))"
   Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp > "$runtime/xvfb.log" 2>&1 &
@@ -62,6 +59,8 @@ else
   shot="${ORVEK_DEMO_SCREENSHOT:-/tmp/orvek-shell-demo.png}"
   echo "No display: the shell runs under Xvfb on $display."
   echo "A screenshot is written to $shot every 5 seconds; stop with Ctrl-C."
+  echo "Tap the screen at x,y (pixels of the 1280x800 screen) from another terminal with:"
+  echo "  DISPLAY=$display xdotool mousemove X Y click 1"
   while kill -0 "$shell_pid" 2>/dev/null; do
     sleep 5
     import -display "$display" -window root "$shot.tmp.png" 2>/dev/null && mv "$shot.tmp.png" "$shot"
