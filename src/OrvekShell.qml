@@ -34,5 +34,11 @@ ApplicationWindow {
         function onScreenPushRequested(screen, properties) {
             navigator.push(screen, properties)
         }
+        function onScreenReplaceRequested(screen, properties) {
+            navigator.replace(screen, properties)
+        }
+        function onHomeRequested() {
+            navigator.pop(null)
+        }
     }
 }

@@ -40,3 +40,13 @@ void WidgetNavigator::navigateToNextScreen(const QUrl &screen, const QVariantMap
 {
     Q_EMIT screenPushRequested(screen, properties);
 }
+
+void WidgetNavigator::replaceScreen(const QUrl &screen, const QVariantMap &properties)
+{
+    Q_EMIT screenReplaceRequested(screen, properties);
+}
+
+void WidgetNavigator::returnHome()
+{
+    Q_EMIT homeRequested();
+}

@@ -40,10 +40,16 @@ public:
     Q_INVOKABLE void pushRoute(const QVariant &page);
     // Pushes a full screen over the home screen.
     Q_INVOKABLE void navigateToNextScreen(const QUrl &screen, const QVariantMap &properties = {});
+    // Replaces the top page by a new full screen.
+    Q_INVOKABLE void replaceScreen(const QUrl &screen, const QVariantMap &properties = {});
+    // Closes every page above the home screen.
+    Q_INVOKABLE void returnHome();
 
 Q_SIGNALS:
     void showRouteChanged();
     void screenPushRequested(const QUrl &screen, const QVariantMap &properties);
+    void screenReplaceRequested(const QUrl &screen, const QVariantMap &properties);
+    void homeRequested();
 
 private:
     WidgetNavigator() = default;

@@ -23,6 +23,9 @@ inline const QString circleOutline = QString(QChar(0xE836));
 inline const QString powerOff = QString(QChar(0xE646));
 inline const QString arrowBack = QString(QChar(0xE5E0));
 inline const QString arrowForward = QString(QChar(0xE5E1));
+inline const QString thumbUp = QString(QChar(0xE8DC));
+inline const QString chevronLeft = QString(QChar(0xE5CB));
+inline const QString chevronRight = QString(QChar(0xE5CC));
 } // namespace Glyph
 
 // The glyphs the QML views draw directly.
@@ -36,6 +39,9 @@ class Icons : public QObject
     Q_PROPERTY(QString powerOff MEMBER powerOff CONSTANT)
     Q_PROPERTY(QString arrowBack MEMBER arrowBack CONSTANT)
     Q_PROPERTY(QString arrowForward MEMBER arrowForward CONSTANT)
+    Q_PROPERTY(QString thumbUp MEMBER thumbUp CONSTANT)
+    Q_PROPERTY(QString chevronLeft MEMBER chevronLeft CONSTANT)
+    Q_PROPERTY(QString chevronRight MEMBER chevronRight CONSTANT)
 public:
     using QObject::QObject;
     const QString settings = Glyph::settings;
@@ -43,4 +49,7 @@ public:
     const QString powerOff = Glyph::powerOff;
     const QString arrowBack = Glyph::arrowBack;
     const QString arrowForward = Glyph::arrowForward;
+    const QString thumbUp = Glyph::thumbUp;
+    const QString chevronLeft = Glyph::chevronLeft;
+    const QString chevronRight = Glyph::chevronRight;
 };

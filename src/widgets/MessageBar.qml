@@ -1,0 +1,54 @@
+import QtQuick
+import Orvek
+
+// A short message along the bottom of a screen: white text, gone after
+// four seconds or when swiped down.
+Rectangle {
+    id: bar
+    objectName: "messageBar"
+    property int durationMs: 4000
+    readonly property alias text: label.text
+    readonly property bool shown: visible
+
+    anchors.left: parent ? parent.left : undefined
+    anchors.right: parent ? parent.right : undefined
+    anchors.bottom: parent ? parent.bottom : undefined
+    height: Math.max(48, label.implicitHeight + 32)
+    color: "#323232"
+    visible: false
+    z: 100
+
+    function show(message) {
+        label.text = message
+        visible = true
+        hideTimer.restart()
+    }
+    function hide() {
+        hideTimer.stop()
+        visible = false
+    }
+
+    Text {
+        id: label
+        objectName: "messageText"
+        anchors.fill: parent
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        verticalAlignment: Text.AlignVCenter
+        color: "#FFFFFF"
+        font.pixelSize: 20
+        wrapMode: Text.WordWrap
+    }
+
+    Timer {
+        id: hideTimer
+        interval: bar.durationMs
+        onTriggered: bar.visible = false
+    }
+
+    DragHandler {
+        target: null
+        xAxis.enabled: false
+        onActiveChanged: if (!active && translation.y > bar.height / 3) bar.hide()
+    }
+}
