@@ -3,6 +3,9 @@
 #include "Theme.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -27,6 +30,14 @@ public:
     Q_INVOKABLE QJsonValue readPreference(const QString &key)
     {
         return PreferencesStore::instance().readAll().value(key);
+    }
+    // The preferences file as it is on disk (empty when there is none).
+    Q_INVOKABLE QVariantMap preferencesFile() const
+    {
+        QFile file(PreferencesStore::filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
     }
 
     Q_INVOKABLE void resetPreferences()
