@@ -72,6 +72,7 @@ public:
     }
 
     const QStringList &lines() const { return m_lines; }
+    QString assetDir() const { return m_assets.path(); }
 
     SurveyController controller;
 
