@@ -45,7 +45,7 @@ private Q_SLOTS:
         startup.run();
         QVERIFY(!startup.isDone());
         QVERIFY(shown.wait(20000));
-        QVERIFY(elapsed.elapsed() >= waitMs - 50);
+        QVERIFY(elapsed.elapsed() >= waitMs * 94 / 100); // coarse timers may fire up to 5 % early
         QCOMPARE(shown.count(), 1);
         QVERIFY(!nmClient().isReady());
         QCOMPARE(log.size(), 1);

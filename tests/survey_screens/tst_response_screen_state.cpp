@@ -182,7 +182,7 @@ void ResponseScreenStateTest::arrowLock()
     QCOMPARE(state.page(), 0);
 
     QTRY_VERIFY_WITH_TIMEOUT(!state.pageBusy(), 3000);
-    QVERIFY2(clock.elapsed() >= ResponseScreenState::arrowLockMs - 50, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= ResponseScreenState::arrowLockMs * 94 / 100, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(busySpy.count(), 2);
 
     state.pageRight();
@@ -449,10 +449,11 @@ void ResponseScreenStateTest::hintTimerTogglesJiggle()
     clock.start();
     QVERIFY(jiggleSpy.wait(ResponseScreenState::hintPeriodMs + 1000));
     QVERIFY(state.jiggle());
-    QVERIFY(clock.elapsed() >= ResponseScreenState::hintPeriodMs - 100);
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY(clock.elapsed() >= ResponseScreenState::hintPeriodMs * 94 / 100);
     QVERIFY(jiggleSpy.wait(ResponseScreenState::hintPeriodMs + 1000));
     QVERIFY(!state.jiggle());
-    QVERIFY(clock.elapsed() >= 2 * ResponseScreenState::hintPeriodMs - 100);
+    QVERIFY(clock.elapsed() >= 2 * ResponseScreenState::hintPeriodMs * 94 / 100);
     // A second tap does not start another timer.
     state.choicePressed(2);
     QVERIFY(jiggleSpy.wait(ResponseScreenState::hintPeriodMs + 1000));
