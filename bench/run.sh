@@ -16,7 +16,7 @@ BUILD=$ROOT/build-bench
 OUT=
 SHELL_BIN=
 RUNS=5
-CG_RUNS=3
+CG_RUNS=5
 CALLGRIND=1
 CM_OPT=
 QUICK=0
@@ -95,12 +95,14 @@ field() {
 }
 
 # A fresh data directory; "pulse" makes the Survey task due so its button pulses.
+# The shell keeps its preferences under its executable's name.
 fresh_data() {
-    local dir
+    local dir prefs
     dir=$(mktemp -d "$OUT/data.XXXXXX")
     if [ "$1" = pulse ]; then
-        mkdir -p "$dir/orvek-shell"
-        echo '{"survey_at":1}' > "$dir/orvek-shell/shared_preferences.json"
+        prefs=$dir/$(basename "$(readlink -f "$SHELL_BIN")")
+        mkdir -p "$prefs"
+        echo '{"survey_at":1}' > "$prefs/shared_preferences.json"
     fi
     echo "$dir"
 }
@@ -133,7 +135,8 @@ timed_run() {
         't=$(date +%s%N); echo "$$ $t" > "$0.tmp" && mv "$0.tmp" "$0"; ORVEK_BENCH_EXEC_NS=$t exec "$@"' \
         "$pidfile" $(program "$kind" "$case") > "$log" 2>&1 &
     bg=$!
-    wait_lines "$log" 1 '^first-frame ' $bg 60 || fail_run "$kind ($case) start" "$log"
+    wait_lines "$log" 1 '^first-frame ' $bg 60 ||
+        fail_run "$kind ($case) start (no first-frame line: does it call installBenchProbe?)" "$log"
     local pid exec_ns ff
     read -r pid exec_ns < "$pidfile"
     ff=$(grep -m1 '^first-frame ' "$log")
@@ -167,7 +170,7 @@ callgrind_run() {
     ir=$(sed -n 's/^summary: *//p' "$cg" | awk '{print $1}')
     [ -n "$ir" ] || fail_run "callgrind $kind ($case): no summary in $cg" "$log"
     printf 'instr\t%s\t%s\t%s\n' "$kind" "$case" "$ir" >> "$RESULTS"
-    rm -rf "$data" "$cg"
+    rm -rf "$data"
     printf '  %-5s %-5s #%s: %s instructions\n' "$kind" "$case" "$n" "$ir"
 }
 
