@@ -1,3 +1,4 @@
+#include "BenchProbe.h"
 #include "Startup.h"
 #include "Theme.h"
 
@@ -5,6 +6,7 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(OrvekPlugin)
@@ -24,8 +26,12 @@ int main(int argc, char *argv[])
     Startup startup;
     QObject::connect(&startup, &Startup::showShell, &engine, [&engine] {
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvek/OrvekShell.qml")));
-        if (engine.rootObjects().isEmpty())
+        if (engine.rootObjects().isEmpty()) {
             QCoreApplication::exit(1);
+            return;
+        }
+        // Start-up and idle measurements; off unless ORVEK_BENCH_* is set.
+        installBenchProbe(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
     });
     startup.run();
     return app.exec();
