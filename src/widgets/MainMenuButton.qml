@@ -15,6 +15,9 @@ AbstractButton {
 
     enabled: isActive
     opacity: isActive ? pulse : 1
+    // A lit button only fades: draw it once into a layer and repaint just
+    // that image each frame.
+    layer.enabled: isActive
     onClicked: tapped()
 
     readonly property color inkColor: isActive ? "#FFFFFF" : Theme.onPrimary
