@@ -7,11 +7,24 @@ import QtQuick.Shapes
 Window {
     id: root
     required property bool pulse
+    required property bool showText
 
     width: 1280
     height: 800
     visible: true
     color: "black"
+
+    // Made only when asked for: even a hidden Text starts the font system.
+    Loader {
+        active: root.showText
+        x: 40
+        y: 40
+        sourceComponent: Text {
+            text: "12:00"
+            color: "white"
+            font.pixelSize: 48
+        }
+    }
 
     Rectangle {
         visible: root.pulse
