@@ -16,6 +16,7 @@ inline const QString cloudOff = QString(QChar(0xE2C1));
 inline const QString watch = QString(QChar(0xE334));
 inline const QString settings = QString(QChar(0xE8B8));
 inline const QString wifi = QString(QChar(0xE63E));
+inline const QString wifiNoInternet = QString(QChar(0xF064));
 inline const QString powerSettings = QString(QChar(0xE8AC));
 inline const QString infoOutline = QString(QChar(0xE88F));
 inline const QString timer10 = QString(QChar(0xE423));
@@ -36,6 +37,9 @@ class Icons : public QObject
     QML_SINGLETON
     Q_PROPERTY(QString settings MEMBER settings CONSTANT)
     Q_PROPERTY(QString watch MEMBER watch CONSTANT)
+    Q_PROPERTY(QString scale MEMBER scale CONSTANT)
+    Q_PROPERTY(QString wifi MEMBER wifi CONSTANT)
+    Q_PROPERTY(QString wifiNoInternet MEMBER wifiNoInternet CONSTANT)
     Q_PROPERTY(QString powerOff MEMBER powerOff CONSTANT)
     Q_PROPERTY(QString arrowBack MEMBER arrowBack CONSTANT)
     Q_PROPERTY(QString arrowForward MEMBER arrowForward CONSTANT)
@@ -46,6 +50,9 @@ public:
     using QObject::QObject;
     const QString settings = Glyph::settings;
     const QString watch = Glyph::watch;
+    const QString scale = Glyph::scale;
+    const QString wifi = Glyph::wifi;
+    const QString wifiNoInternet = Glyph::wifiNoInternet;
     const QString powerOff = Glyph::powerOff;
     const QString arrowBack = Glyph::arrowBack;
     const QString arrowForward = Glyph::arrowForward;

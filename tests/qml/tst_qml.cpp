@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QTemporaryDir>
@@ -38,6 +39,21 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
+    }
+
+    // Runs sim/orvek-cm with the arguments against the test's private bus
+    // and returns its standard output; a failure fails the running test.
+    Q_INVOKABLE QString cm(const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(ORVEK_CM), arguments);
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0) {
+            qWarning() << "orvek-cm" << arguments << "failed";
+            return QStringLiteral("<failed>");
+        }
+        return QString::fromUtf8(process.readAllStandardOutput());
     }
 
     Q_INVOKABLE void resetPreferences()

@@ -1,0 +1,3 @@
+#include "MeasuringWeightDialogState.h"
+
+MeasuringWeightDialogState::MeasuringWeightDialogState(QObject *parent) : QObject(parent) { }

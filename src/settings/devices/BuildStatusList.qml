@@ -1,0 +1,4 @@
+import QtQuick
+
+// Placeholder.
+Item { }

@@ -1,0 +1,3 @@
+#include "DevicesWidgetState.h"
+
+DevicesWidgetState::DevicesWidgetState(QObject *parent) : QObject(parent) { }

@@ -1,0 +1,3 @@
+#include "StatusBarWidgetState.h"
+
+StatusBarWidgetState::StatusBarWidgetState(QObject *parent) : QObject(parent) { }

@@ -1,0 +1,1 @@
+#include "WifiConnectivityIcon.h"

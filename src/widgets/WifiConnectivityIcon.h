@@ -1,0 +1,3 @@
+#pragma once
+
+// Icon and state of the Wi-Fi indicator per NetworkManager state (placeholder).
