@@ -38,3 +38,8 @@ void NetworkManagerClient::onCreated(void *, void *result, void *self)
     that->m_client = client;
     Q_EMIT that->ready();
 }
+
+quint32 NetworkManagerClient::globalState() const
+{
+    return m_client ? quint32(nm_client_get_state(m_client)) : 0;
+}

@@ -18,6 +18,9 @@ public:
     bool isReady() const { return m_client != nullptr; }
     // nullptr until ready.
     NMClient *client() const { return m_client; }
+    // NetworkManager's global state (NMState) from libnm's cache, without a
+    // bus call; 0 (unknown) until ready or while NetworkManager is away.
+    quint32 globalState() const;
 
 Q_SIGNALS:
     void ready();

@@ -97,6 +97,11 @@ Item {
             Row {
                 anchors.right: parent.right
                 spacing: home.screenWidth / 80
+                StatusBarWidget {
+                    anchors.verticalCenter: parent.verticalCenter
+                    screenHeight: home.screenHeight
+                    screenWidth: home.screenWidth
+                }
                 IconButton {
                     objectName: "settingsButton"
                     side: home.screenHeight / 15
