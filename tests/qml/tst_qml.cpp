@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "NetworkManagerClient.h"
 #include "PreferencesStore.h"
 #include "Theme.h"
 
@@ -7,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlEngine>
@@ -56,6 +59,16 @@ public:
         return QString::fromUtf8(process.readAllStandardOutput());
     }
 
+    // Sets the NetworkManager mock's global state (an NMState number).
+    Q_INVOKABLE bool setNetworkManagerState(uint state)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/org/freedesktop"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("SetGlobalConnectionState"));
+        call << state;
+        return QDBusConnection::systemBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+    }
+
     Q_INVOKABLE void resetPreferences()
     {
         QDir(m_dataHome + QStringLiteral("/orvek-shell")).removeRecursively();
@@ -84,6 +97,8 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("OrvekTest", 1, 0, "TestSupport", new TestSupport(m_dataHome.path()));
         Theme::instance().registerFonts();
         QGuiApplication::setPalette(Theme::instance().palette());
+        // As at start-up: the status bar reads NetworkManager through it.
+        nmClient().connectAsync();
     }
 
 private:
