@@ -15,13 +15,24 @@ Parameters (all optional):
   scale_paired, biosensor_paired   start paired (false)
 
 Test control lives on org.freedesktop.DBus.Mock (see sim/README.md and
-sim/orvek-cm): SetReply, StartScaleSession, SetHealth, Announce, ResetState.
+sim/orvek-cm): SetReply, SetReplyTimed, StartScaleSession, SetHealth,
+Announce, Advertise, Flood, ResetState, GetLaunch, Exit.
+
+The process exits when it loses the bus name (a fresh stand-in took it
+over) and, like every dbusmock process, when the bus goes away.
 '''
 
+import json
+import os
+import sys
+import time
+
 import dbus
+import dbus.lowlevel
 from gi.repository import GLib
 
 from dbusmock import MOCK_IFACE
+from dbusmock import mockobject
 
 BUS_NAME = 'com.Orvek.Connectivity.Manager'
 MAIN_OBJ = '/com/Orvek/Connectivity/Manager'
@@ -40,7 +51,7 @@ BIO_PAIRED = 7
 BAD_CONTACT = 0xFFFD
 
 SCALES = [('Orvek Scale S2', 'C4:7F:51:0A:11:02'), ('Orvek Scale S2', 'C4:7F:51:0A:11:9E')]
-BIOSENSORS = [('Orvek Band 4', 'E8:12:9A:33:40:01')]
+BIOSENSORS = [('Orvek Band 4', 'E8:12:9A:33:40:01'), ('Orvek Band 4', 'E8:12:9A:33:40:5C')]
 
 PAIRING_METHODS = {
     'PairScale': 's',
@@ -48,6 +59,25 @@ PAIRING_METHODS = {
     'UnpairScale': '',
     'UnpairBiosensor': '',
 }
+REPLY_MODES = ('true', 'false', 'string', 'error', 'never')
+
+# Generated device lists (Advertise): the first three bytes of their ids.
+ADVERTISE_KINDS = {
+    'scales': ('AvailableScales', 'Orvek Scale', 'C4:7F:51'),
+    'biosensors': ('AvailableBiosensors', 'Orvek Band', 'E8:12:9A'),
+}
+MAX_ADVERTISED = 100000
+
+# Floods send in batches on a short timer; the limits keep a typo from
+# tying up the bus for hours.
+FLOOD_TICK_MS = 10
+FLOOD_MAX_BATCH = 2000
+FLOOD_MAX_RATE = 100000
+FLOOD_MAX_SIGNALS = 1000000
+
+
+def _invalid(text):
+    return dbus.exceptions.DBusException(text, name='org.freedesktop.DBus.Error.InvalidArgs')
 
 
 def _health(self, member, code):
@@ -87,26 +117,65 @@ def _after_call(self, member):
         _later(self, [('BiosensorHealth', BIO_UNPAIRED)])
 
 
-def _install_method(self, member, mode):
-    '''(Re)define a pairing method so that it answers in the given mode.'''
+def _log_call(self, member, args):
+    '''The call log and MethodCalled signal that dbusmock keeps for its own methods.'''
+    self.log(member + mockobject._format_args(args))  # pylint: disable=protected-access
+    self.call_log.append((int(time.time()), member, args))
+    self.MethodCalled(member, args)
+
+
+def _install_method(self, member, mode, delay_ms=0):
+    '''(Re)define a pairing method so that it answers in the given mode,
+    delay_ms after the call arrives. The answer goes out through dbus-python's
+    asynchronous reply callbacks, so a call can wait or stay unanswered.'''
     in_sig = PAIRING_METHODS[member]
-
-    def answer(obj, *args):
-        if mode == 'error':
-            raise dbus.exceptions.DBusException('simulated failure of ' + member,
-                                                name=MAIN_IFACE + '.Error.Failed')
-        _after_call(obj, member)
-        if mode == 'string':
-            return 'true'
-        return mode == 'true'
-
     out_sig = 's' if mode == 'string' else 'b'
-    self.AddMethod(MAIN_IFACE, member, in_sig, out_sig, answer)
+
+    def handle(obj, args, ok, err):
+        _log_call(obj, member, args)
+        if mode == 'never':
+            # Holding the callbacks keeps the call pending for good.
+            obj.unanswered.append((ok, err))
+            return
+        generation = obj.generation
+
+        def answer():
+            if mode == 'error':
+                err(dbus.exceptions.DBusException('simulated failure of ' + member,
+                                                  name=MAIN_IFACE + '.Error.Failed'))
+                return
+            # A reset between call and answer drops the follow-up signals, not the answer.
+            if obj.generation == generation:
+                _after_call(obj, member)
+            ok('true' if mode == 'string' else mode == 'true')
+
+        if delay_ms > 0:
+            # Not in obj.timers: ResetState must not leave a call without its answer.
+            GLib.timeout_add(delay_ms, lambda: answer() and False)
+        else:
+            answer()
+
+    if in_sig:
+        def method(obj, device_id, ok, err):
+            handle(obj, [device_id], ok, err)
+    else:
+        def method(obj, ok, err):
+            handle(obj, [], ok, err)
+    method.__name__ = member
+    dbus_method = dbus.service.method(MAIN_IFACE, in_signature=in_sig, out_signature=out_sig,
+                                      async_callbacks=('ok', 'err'))(method)
+    # Registered the way dbusmock's AddMethod registers, so introspection and lookup see it.
+    self.methods.setdefault(MAIN_IFACE, {})[member] = (in_sig, out_sig, '', dbus_method)
+    setattr(self.__class__, member, dbus_method)
+
+
+def _device_list(self, member, devices):
+    self.EmitSignal(MAIN_IFACE, member, 'a(ss)', [dbus.Array(devices, signature='(ss)')])
 
 
 def _announce(self):
-    self.EmitSignal(MAIN_IFACE, 'AvailableScales', 'a(ss)', [dbus.Array(SCALES, signature='(ss)')])
-    self.EmitSignal(MAIN_IFACE, 'AvailableBiosensors', 'a(ss)', [dbus.Array(BIOSENSORS, signature='(ss)')])
+    _device_list(self, 'AvailableScales', SCALES)
+    _device_list(self, 'AvailableBiosensors', BIOSENSORS)
     return True
 
 
@@ -129,10 +198,29 @@ def _initial_state(mock):
         _install_method(mock, member, 'true')
 
 
+def _exit_now(mock):
+    '''Leave the bus at once; the bus drops the name with the connection.'''
+    mock.log('exit')
+    if mock.logfile:
+        mock.logfile.flush()
+    sys.stdout.flush()
+    mock.bus_name.get_bus().flush()
+    os._exit(0)  # pylint: disable=protected-access
+
+
+def _on_name_lost(mock, name):
+    # A fresh stand-in took the name over: this one is the old service and goes.
+    if name == BUS_NAME:
+        GLib.idle_add(lambda: _exit_now(mock))
+
+
 def load(mock, parameters):
     mock.parameters = dict(parameters)
     mock.pair_delay_ms = int(parameters.get('pair_delay_ms', 600))
     mock.timers = set()
+    mock.floods = []
+    mock.unanswered = []
+    mock.generation = 0
     _initial_state(mock)
 
     announce_ms = int(parameters.get('announce_ms', 0))
@@ -142,26 +230,44 @@ def load(mock, parameters):
     if heartbeat_ms > 0:
         GLib.timeout_add(heartbeat_ms, lambda: _heartbeat(mock))
 
+    mock.bus_name.get_bus().add_signal_receiver(
+        lambda name: _on_name_lost(mock, name), signal_name='NameLost',
+        dbus_interface='org.freedesktop.DBus', path='/org/freedesktop/DBus')
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='ssu', out_signature='')
+def SetReplyTimed(self, member, mode, delay_ms):
+    '''Make a pairing method answer "true", "false", "string" (signature s)
+    or "error", delay_ms after each call, or "never".'''
+    if member not in PAIRING_METHODS:
+        raise _invalid('unknown method ' + member)
+    if mode not in REPLY_MODES:
+        raise _invalid('unknown mode ' + mode)
+    _install_method(self, member, mode, int(delay_ms))
+
 
 @dbus.service.method(MOCK_IFACE, in_signature='ss', out_signature='')
 def SetReply(self, member, mode):
-    '''Make a pairing method answer "true", "false", "string" (signature s) or "error".'''
-    if member not in PAIRING_METHODS:
-        raise dbus.exceptions.DBusException('unknown method ' + member,
-                                            name='org.freedesktop.DBus.Error.InvalidArgs')
-    if mode not in ('true', 'false', 'string', 'error'):
-        raise dbus.exceptions.DBusException('unknown mode ' + mode,
-                                            name='org.freedesktop.DBus.Error.InvalidArgs')
-    _install_method(self, member, mode)
+    '''SetReplyTimed without delay.'''
+    SetReplyTimed(self, member, mode, 0)
+
+
+def _stop_floods(self):
+    for flood in list(self.floods):
+        flood.finish()
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='')
 def ResetState(self):
     '''Back to the state after start: replies, properties, no pending
-    signals, empty call log (the periodic demo signals go on).'''
+    signals, empty call log (the periodic demo signals go on). Calls that
+    are waiting for a delayed answer still get it; calls left unanswered
+    ("never") stay so.'''
     for source in self.timers:
         GLib.source_remove(source)
     self.timers.clear()
+    _stop_floods(self)
+    self.generation += 1
     _initial_state(self)
     self.ClearCalls()
 
@@ -176,6 +282,87 @@ def SetHealth(self, member, code):
 def Announce(self):
     '''Emit AvailableScales and AvailableBiosensors once.'''
     _announce(self)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='sus', out_signature='')
+def Advertise(self, kind, count, prefix):
+    '''Emit one AvailableScales ("scales") or AvailableBiosensors ("biosensors")
+    with count generated devices named "PREFIX 1".."PREFIX count".'''
+    if kind not in ADVERTISE_KINDS:
+        raise _invalid('unknown kind ' + kind + ' (scales or biosensors)')
+    if count > MAX_ADVERTISED:
+        raise _invalid(f'at most {MAX_ADVERTISED} devices')
+    member, default_prefix, oui = ADVERTISE_KINDS[kind]
+    prefix = prefix or default_prefix
+    devices = [(f'{prefix} {i}', f'{oui}:{i >> 16 & 0xFF:02X}:{i >> 8 & 0xFF:02X}:{i & 0xFF:02X}')
+               for i in range(1, count + 1)]
+    _device_list(self, member, devices)
+
+
+class _Flood:
+    '''count health signals spread evenly over the given seconds, sent in
+    batches from a GLib timer.'''
+
+    def __init__(self, mock, member, code, rate, seconds, done):
+        self.mock = mock
+        self.member = member
+        self.code = code
+        self.rate = rate
+        self.total = int(round(rate * seconds))
+        self.sent = 0
+        self.done = done
+        self.start = time.monotonic()
+        self.source = GLib.timeout_add(FLOOD_TICK_MS, self.tick)
+        mock.floods.append(self)
+        mock.log(f'flood {member} {code}: {self.total} signals at {rate}/s')
+
+    def tick(self):
+        due = min(self.total, int((time.monotonic() - self.start) * self.rate) + 1)
+        batch = min(due - self.sent, FLOOD_MAX_BATCH)
+        connections = [location[0] for location in self.mock.locations]
+        for _ in range(batch):
+            # Built directly: EmitSignal's checks and log line cost more than the send.
+            msg = dbus.lowlevel.SignalMessage(MAIN_OBJ, MAIN_IFACE, self.member)
+            msg.append(dbus.UInt32(self.code), signature='u')
+            for conn in connections:
+                conn.send_message(msg)
+        self.sent += max(batch, 0)
+        if self.sent >= self.total:
+            self.source = None
+            self.finish()
+            return False
+        return True
+
+    def finish(self):
+        if self.source is not None:
+            GLib.source_remove(self.source)
+            self.source = None
+        if self in self.mock.floods:
+            self.mock.floods.remove(self)
+        if self.member == 'ScaleHealth':
+            self.mock.scale_health = self.code
+        else:
+            self.mock.biosensor_health = self.code
+        self.mock.log(f'flood {self.member} over: {self.sent} of {self.total} sent')
+        self.done()
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='suudb', out_signature='', async_callbacks=('ok', 'err'))
+def Flood(self, member, code, rate, seconds, wait, ok, err):
+    '''Emit ScaleHealth or BiosensorHealth with the code rate times a second
+    for the given seconds. Answers at once, or when the flood is over if wait.'''
+    if member not in ('ScaleHealth', 'BiosensorHealth'):
+        raise _invalid('flood ScaleHealth or BiosensorHealth, not ' + member)
+    if rate < 1 or rate > FLOOD_MAX_RATE:
+        raise _invalid(f'rate between 1 and {FLOOD_MAX_RATE} a second')
+    if seconds <= 0 or rate * seconds > FLOOD_MAX_SIGNALS:
+        raise _invalid(f'seconds above 0 and at most {FLOOD_MAX_SIGNALS} signals')
+    del err
+    if wait:
+        _Flood(self, member, code, rate, seconds, ok)
+    else:
+        _Flood(self, member, code, rate, seconds, lambda: None)
+        ok()
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='duu', out_signature='')
@@ -201,3 +388,23 @@ def StartScaleSession(self, weight, unit, step_ms):
     for i, values in enumerate(readings):
         _timer(self, step_ms * (i + 1), lambda v=values: reading(v))
     _timer(self, step_ms * (len(readings) + 1), lambda: _health(self, 'ScaleHealth', SCALE_IDLE))
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='s')
+def GetLaunch(self):
+    '''How this process was started (JSON: argv, log), to start another like it.'''
+    log = None
+    try:
+        target = os.readlink('/proc/self/fd/1')
+        if os.path.isfile(target):
+            log = target
+    except OSError:
+        pass
+    argv = [sys.executable, '-m', 'dbusmock'] + sys.argv[1:]
+    return json.dumps({'argv': argv, 'log': log})
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='')
+def Exit(self):
+    '''Answer, then leave the bus and end the process.'''
+    GLib.idle_add(lambda: _exit_now(self))

@@ -9,6 +9,7 @@ DBUS_SYSTEM_BUS_ADDRESS pointing at the private bus (--run). See README.md.
 
 import argparse
 import ctypes
+import json
 import os
 import shutil
 import signal
@@ -110,6 +111,30 @@ def die_with_parent():
     libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
+def adopt_orphans():
+    '''Orphaned descendants (a stand-in that "orvek-cm restart" started) become
+    our children, so that stop() can end them.'''
+    libc = ctypes.CDLL('libc.so.6', use_errno=True)
+    libc.prctl(36, 1)  # PR_SET_CHILD_SUBREAPER
+
+
+def child_pids():
+    me = os.getpid()
+    pids = []
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f'/proc/{entry}/stat', encoding='utf-8', errors='replace') as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The command name may hold spaces and parentheses; the parent pid follows the last ")".
+        if int(stat.rsplit(')', 1)[1].split()[1]) == me:
+            pids.append(int(entry))
+    return pids
+
+
 class Services:
     def __init__(self, args):
         self.args = args
@@ -159,12 +184,15 @@ class Services:
                 raise RuntimeError(f'{name} did not appear on the bus')
             time.sleep(0.05)
 
-    def start_template(self, name, bus_name, template, parameters=None):
+    @staticmethod
+    def template_argv(template, parameters=None):
         argv = [PYTHON, '-m', 'dbusmock', '--system', '--template', template]
         if parameters:
-            import json  # pylint: disable=import-outside-toplevel
             argv += ['-p', json.dumps(parameters)]
-        proc = self.spawn(name, argv)
+        return argv
+
+    def start_template(self, name, bus_name, template, parameters=None):
+        proc = self.spawn(name, self.template_argv(template, parameters))
         self.wait_for_name(bus_name, proc)
         return proc
 
@@ -259,16 +287,24 @@ class Services:
     def start_logind(self):
         self.start_template('logind', LOGIND_BUS, 'logind')
 
-    def start_connectivity(self):
+    def connectivity_argv(self):
         params = {}
         if self.args.demo:
             params = {'announce_ms': 3000, 'heartbeat_ms': 5000, 'pair_delay_ms': 800}
-        self.start_template('connectivity', CM_BUS, os.path.join(HERE, 'orvek_connectivity.py'), params)
+        return self.template_argv(os.path.join(HERE, 'orvek_connectivity.py'), params)
+
+    def start_connectivity(self):
+        proc = self.spawn('connectivity', self.connectivity_argv())
+        self.wait_for_name(CM_BUS, proc)
         # The name is taken before the template loads; one answered call means it is ready.
         self.obj(CM_BUS, CM_OBJ).Get(CM_BUS, 'Version', dbus_interface=PROPS_IFACE)
 
     def start(self):
+        adopt_orphans()
         self.start_bus()
+        # "orvek-cm start" launches the stand-in this way (also after --no-cm).
+        self.env['ORVEK_CM_LAUNCH'] = json.dumps({'argv': self.connectivity_argv(),
+                                                  'log': self.log_path('connectivity')})
         if self.args.nm in ('mock', 'empty'):
             self.start_networkmanager()
         elif self.args.nm == 'hung':
@@ -278,7 +314,32 @@ class Services:
         if not self.args.no_cm:
             self.start_connectivity()
 
+    def stop_strays(self):
+        '''End the adopted orphans, before the bus goes.'''
+        known = {proc.pid for _name, proc in self.children}
+        strays = [pid for pid in child_pids() if pid not in known]
+        for pid in strays:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + 3
+        for pid in strays:
+            while True:
+                try:
+                    done, _status = os.waitpid(pid, os.WNOHANG)
+                except ChildProcessError:
+                    break
+                if done:
+                    break
+                if time.monotonic() > deadline:
+                    os.kill(pid, signal.SIGKILL)
+                    os.waitpid(pid, 0)
+                    break
+                time.sleep(0.01)
+
     def stop(self):
+        self.stop_strays()
         for _name, proc in reversed(self.children):
             if proc.poll() is None:
                 proc.terminate()
