@@ -51,13 +51,16 @@ AbstractButton {
                 Text {
                     objectName: "title"
                     text: row.title
+                    textFormat: Text.PlainText
                     color: "#626262"
                     font.pixelSize: row.fontSize
                     font.weight: row.fontWeight
                 }
                 Text {
+                    objectName: "subtitle"
                     visible: row.subtitle !== ""
                     text: row.subtitle
+                    textFormat: Text.PlainText
                     color: "#626262"
                     font.pixelSize: row.fontSize * 0.55
                 }
@@ -76,7 +79,7 @@ AbstractButton {
         }
         Component {
             id: valueText
-            Text { objectName: "valueText"; text: row.value.text; color: "#626262"; font.pixelSize: row.fontSize * 0.8 }
+            Text { objectName: "valueText"; text: row.value.text; textFormat: Text.PlainText; color: "#626262"; font.pixelSize: row.fontSize * 0.8 }
         }
         Component {
             id: valueSymbol

@@ -1,5 +1,6 @@
 #include "SettingsWidgetState.h"
 
+#include "DeviceType.h"
 #include "Icons.h"
 #include "WidgetNavigator.h"
 
@@ -14,9 +15,13 @@ SettingsPageRef framed(const QString &heading, const QString &view, const QVaria
 SettingsWidgetState::SettingsWidgetState(QObject *parent) : QObject(parent)
 {
     const QString settingsHeading = QStringLiteral("Settings");
+    const QString devicesPage = QStringLiteral("settings/devices/DevicesWidget.qml");
+    // The pairing page takes its DeviceType as a number.
+    const auto device = [](DeviceType type) { return QVariantMap { { QStringLiteral("deviceType"), int(type) } }; };
     m_settingsMenu = {
-        { { Glyph::watch, QStringLiteral("Biosensor") }, framed(QStringLiteral("Biosensor"), {}) },
-        { { Glyph::scale, QStringLiteral("Scale") }, framed(QStringLiteral("Scale"), {}) },
+        { { Glyph::watch, QStringLiteral("Biosensor") },
+          framed(QStringLiteral("Biosensor"), devicesPage, device(DeviceType::Biosensor)) },
+        { { Glyph::scale, QStringLiteral("Scale") }, framed(QStringLiteral("Scale"), devicesPage, device(DeviceType::Scale)) },
         { { Glyph::wifi, QStringLiteral("Wifi") }, framed(QStringLiteral("Wifi"), {}) },
         { { Glyph::powerSettings, QStringLiteral("Power") }, framed(QStringLiteral("Power"), {}) },
         { { Glyph::infoOutline, QStringLiteral("About") }, framed(QStringLiteral("About"), {}) },

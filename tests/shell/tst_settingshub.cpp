@@ -1,3 +1,4 @@
+#include "DeviceType.h"
 #include "SettingsWidgetState.h"
 #include "SwitcherWidgetState.h"
 #include "WidgetNavigator.h"
@@ -20,6 +21,19 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             QCOMPARE(hub.settingsMenu().at(i).b().heading, labels.at(i));
         QCOMPARE(hub.menu().size(), 6);
+    }
+
+    // "Biosensor" and "Scale" open the pairing page for their device.
+    void deviceEntriesOpenThePairingPage()
+    {
+        SettingsWidgetState hub;
+        const QUrl page(QStringLiteral("qrc:/qt/qml/Orvek/settings/devices/DevicesWidget.qml"));
+        const SettingsPageRef biosensor = hub.settingsMenu().at(0).b();
+        const SettingsPageRef scale = hub.settingsMenu().at(1).b();
+        QCOMPARE(biosensor.source, page);
+        QCOMPARE(scale.source, page);
+        QCOMPARE(biosensor.properties, (QVariantMap { { "deviceType", int(DeviceType::Biosensor) } }));
+        QCOMPARE(scale.properties, (QVariantMap { { "deviceType", int(DeviceType::Scale) } }));
     }
 
     void hubHasNoSmallLabelAndPageHasOne()

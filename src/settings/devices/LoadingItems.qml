@@ -1,4 +1,15 @@
 import QtQuick
+import Orvek
 
-// Placeholder.
-Item { }
+// A large spinner, centred both ways in the space it is given.
+Item {
+    id: loading
+    objectName: "loadingItems"
+    SizedLoader {
+        objectName: "loadingSpinner"
+        anchors.centerIn: parent
+        boxHeight: 100
+        boxWidth: 100
+        strokeWidth: 8
+    }
+}
