@@ -482,45 +482,131 @@ private Q_SLOTS:
         QCOMPARE(state->view(), State::Loading);
     }
 
-    // Closing the page ends its subscriptions and its pending actions: the
-    // answers and timers that come later find nothing to change.
-    void closedPageIgnoresWhatComesLater()
-    {
-        auto bio = open(DeviceType::Biosensor);
-        QVERIFY(redrawOn(*bio, emitArgs("AvailableBiosensors", {})));  // emptying pending
-        QVERIFY(redrawOn(*bio, emitArgs("BiosensorHealth", { "7" })));
-        bio->disconnect();                                              // answer and fall back pending
-        QTRY_COMPARE_WITH_TIMEOUT(calls("UnpairBiosensor").count("UnpairBiosensor"), 1, 5000);
-        auto scale = open(DeviceType::Scale);
-        QVERIFY(redrawOn(*scale, emitArgs("AvailableScales", { "S=1" })));
-        scale->connect(0);                                              // answer pending
-        bio.reset();
-        scale.reset();
-        m_lines.clear();
-
-        // The stand-in's health reports and the page's timers all pass.
-        auto watcher = open(DeviceType::Scale);
-        QSignalSpy redrawn(watcher.get(), &State::redrawn);
-        QVERIFY(redrawn.wait(5000)); // the stand-in reports the scale paired
-        QTest::qWait(State::disconnectFallbackMs + 500);
-        QVERIFY(m_lines.filter("biosensor status").isEmpty());
-    }
-
     // A long list is one model reset and one redraw.
     void longListIsOneReset()
     {
         const auto state = open(DeviceType::Scale);
-        QStringList devices;
-        for (int i = 0; i < 10000; ++i)
-            devices << QStringLiteral("Scale %1=ID-%1").arg(i);
         QSignalSpy resets(state->devices(), &QAbstractItemModel::modelReset);
         QSignalSpy inserts(state->devices(), &QAbstractItemModel::rowsInserted);
-        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", devices)));
+        QVERIFY(redrawOn(*state, { "advertise", "scales", "--count", "10000" }));
         QCOMPARE(state->redrawCount(), 1);
         QCOMPARE(resets.count(), 1);
         QCOMPARE(inserts.count(), 0);
         QCOMPARE(state->devices()->rowCount(), 10000);
-        QCOMPARE(shownRows(*state).last(), QStringLiteral("Scale 9999=ID-9999"));
+        QCOMPARE(state->availableDevices().last().a(), QStringLiteral("Orvek Scale 10000"));
+
+        // Tapping a row only touches that row.
+        QSignalSpy changed(state->devices(), &QAbstractItemModel::dataChanged);
+        QVERIFY(cm({ "reply", "PairScale", "never" }));
+        state->connect(9999);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 9999);
+    }
+
+    // The unpair call answers late: the fall back counts from the answer.
+    void fallBackCountsFromTheAnswer()
+    {
+        const int answerMs = 1500;
+        QVERIFY(cm({ "reply", "UnpairScale", "true", "--delay-ms", QString::number(answerMs) }));
+        const auto state = open(DeviceType::Scale);
+        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "5" })));
+        QElapsedTimer sinceTap;
+        sinceTap.start();
+        state->disconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 10000);
+        QVERIFY2(sinceTap.elapsed() >= (answerMs + State::disconnectFallbackMs) * 95 / 100,
+                 qPrintable(QString::number(sinceTap.elapsed())));
+        QCOMPARE(state->view(), State::Loading);
+    }
+
+    // A pairing call that is never answered: an open page keeps its
+    // spinner when the call finally fails; a closed page hears nothing.
+    void unansweredPairingCall_data()
+    {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("page open") << false;
+        QTest::newRow("page closed") << true;
+    }
+    void unansweredPairingCall()
+    {
+        QFETCH(bool, closeFirst);
+        QVERIFY(cm({ "reply", "PairBiosensor", "never" }));
+        auto state = open(DeviceType::Biosensor);
+        QVERIFY(redrawOn(*state, emitArgs("AvailableBiosensors", { "Band=B1" })));
+        state->connect(0);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("PairBiosensor").count("PairBiosensor"), 1, 5000);
+        QCOMPARE(m_lines, QStringList { "##### pairing: B1" });
+        if (closeFirst)
+            state.reset();
+
+        // The stand-in goes away: the bus fails the pending call at once.
+        QString owner;
+        QVERIFY(cm({ "restart" }, &owner));
+        QTRY_COMPARE_WITH_TIMEOUT(orvekConnManager().serviceOwner(), owner.trimmed(), 10000);
+        if (closeFirst) {
+            QVERIFY(BusProbe::roundTrip());
+            QCOMPARE(m_lines.size(), 1);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 2, 10000);
+        QVERIFY2(m_lines.at(1).contains("PairBiosensor"), qPrintable(m_lines.at(1)));
+        QCOMPARE(state->pairingIndex(), 0);
+        QCOMPARE(state->view(), State::List);
+    }
+
+    // Closing a page mid-call: the late answers, the health reports that
+    // follow them and the page's pending 3-second actions change nothing
+    // and crash nothing.
+    void lateAnswersAfterThePageClosed()
+    {
+        QVERIFY(cm({ "reply", "PairScale", "true", "--delay-ms", "1000" }));
+        QVERIFY(cm({ "reply", "UnpairBiosensor", "true", "--delay-ms", "1000" }));
+        auto scale = open(DeviceType::Scale);
+        QVERIFY(redrawOn(*scale, emitArgs("AvailableScales", { "S=1" })));
+        auto bio = open(DeviceType::Biosensor);
+        QVERIFY(redrawOn(*bio, emitArgs("BiosensorHealth", { "7" })));
+        QVERIFY(redrawOn(*bio, emitArgs("AvailableBiosensors", {}))); // emptying pending
+        // Pages opened later see what the service does meanwhile.
+        auto scaleWatcher = open(DeviceType::Scale);
+        auto bioWatcher = open(DeviceType::Biosensor);
+
+        scale->connect(0);
+        QElapsedTimer sinceTap; // the emptying is due earlier
+        sinceTap.start();
+        bio->disconnect(); // answer, then the fall back, pending
+        QTRY_COMPARE_WITH_TIMEOUT(calls("UnpairBiosensor").count("UnpairBiosensor"), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("PairScale").count("PairScale"), 1, 5000);
+        scale.reset();
+        bio.reset();
+        m_lines.clear();
+
+        QTRY_COMPARE_WITH_TIMEOUT(scaleWatcher->view(), State::Paired, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_lines, QStringList { "###### biosensor status: biosensorStatus.unpaired" }, 10000);
+        // Until the closed pages' actions would have run.
+        QTest::qWait(qMax<qint64>(0, 1000 + State::disconnectFallbackMs + 500 - sinceTap.elapsed()));
+        QCOMPARE(m_lines.size(), 1);
+        QCOMPARE(bioWatcher->view(), State::Loading);
+    }
+
+    // The service restarts under a new name while the page is open: the
+    // page goes on from the new owner's signals.
+    void serviceRestartWhileOpen()
+    {
+        const auto state = open(DeviceType::Scale);
+        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "Before=1" })));
+        const QString before = orvekConnManager().serviceOwner();
+        QString owner;
+        QVERIFY(cm({ "restart" }, &owner));
+        owner = owner.trimmed();
+        QVERIFY(owner != before);
+        QTRY_COMPARE_WITH_TIMEOUT(orvekConnManager().serviceOwner(), owner, 10000);
+
+        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "After A=2", "After B=3" })));
+        QCOMPARE(shownRows(*state), (QStringList { "After A=2", "After B=3" }));
+        state->connect(1);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 5000);
+        QVERIFY(calls("PairScale").contains("[\"3\"]"));
     }
 };
 
