@@ -42,4 +42,13 @@ QtObject {
         return open(Qt.resolvedUrl("WatchDialog.qml"), context,
                     { onLater: onLater || null, onStart: onStart || null })
     }
+
+    // The weigh-in's measuring dialog over everything on screen. Its readings
+    // always come from orvekConnManager's scaleData stream, which the dialog's
+    // state listens to in C++. onClosed runs once, after it has closed.
+    function measuringWeightDialog(context, screenHeight, screenWidth, onClosed) {
+        return open(Qt.resolvedUrl("weighin/MeasuringWeightDialog.qml"), context,
+                    { screenHeight: screenHeight, screenWidth: screenWidth,
+                      onClosedAction: onClosed || null })
+    }
 }

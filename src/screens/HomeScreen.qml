@@ -181,6 +181,11 @@ Item {
         function onSurveyUnavailable(text) {
             messageBar.show(text)
         }
+        function onWeighPromptRequested() {
+            Dialogs.showBetterAlertDialog(home, "Step on Scale",
+                                          "Kindly step on the connected scale so we can collect your weight and composition",
+                                          function (dialog) { homeState.continueWeigh(); dialog.close() }, null, Icons.scale)
+        }
     }
 
     Connections {

@@ -7,6 +7,8 @@
 #include "Schedule.h"
 #include "SurveyController.h"
 #include "OrvekConnManager.h"
+#include "PreferenceKeys.h"
+#include "PreferencesStore.h"
 #include "WidgetNavigator.h"
 
 #include <QLocale>
@@ -162,7 +164,20 @@ void HomeScreenState::startSurvey(bool crucial)
     WidgetNavigator::instance().navigateToNextScreen(QUrl(QStringLiteral("qrc:/qt/qml/Orvek/screens/QuestionScreen.qml")));
 }
 
-void HomeScreenState::startWeigh() { }
+void HomeScreenState::startWeigh()
+{
+    Q_EMIT weighPromptRequested();
+}
+
+void HomeScreenState::continueWeigh()
+{
+    const qint64 dueAt = nowPlusMinutes(10);
+    // Not awaited: the store's map has the value at once, the file follows.
+    PreferencesStore::instance().writeValue(PreferenceKeys::measureWeightAt, dueAt);
+    m_flags.setWeighDue(false);
+    HomeFlags *flags = &m_flags;
+    m_weighScheduler.arm(dueAt, [flags] { flags->setWeighDue(true); });
+}
 
 void HomeScreenState::updateWatchInfo()
 {

@@ -2,6 +2,7 @@
 
 #include "HomeFlags.h"
 #include "MainButtonModel.h"
+#include "OneShotScheduler.h"
 #include "TaskAvailability.h"
 #include "WatchProtocol.h"
 
@@ -54,7 +55,12 @@ public:
     Q_INVOKABLE void activate(int index);
     Q_INVOKABLE void protocolOnTap();
     Q_INVOKABLE void startSurvey(bool crucial = false);
+    // Asks the view for the "Step on Scale" prompt.
     Q_INVOKABLE void startWeigh();
+    // The prompt's "Continue": snoozes the weigh-in for ten minutes.
+    Q_INVOKABLE void continueWeigh();
+    // When the snoozed weigh-in lights again (0 while nothing is armed).
+    qint64 weighDueAt() const { return m_weighScheduler.isArmed() ? m_weighScheduler.targetMs() : 0; }
 
     // Refreshes the clock texts from one reading of the clock.
     void getTime();
@@ -70,6 +76,8 @@ Q_SIGNALS:
     // The ten-minute watch check has its answer; `redrawn` when the watch's
     // reading was 90 or below, which redraws the screen.
     void watchChecked(bool redrawn);
+    // Show the weigh-in prompt; its "Continue" calls continueWeigh().
+    void weighPromptRequested();
 
 private:
     void onFlagsChanged();
@@ -88,4 +96,6 @@ private:
     QTimer m_pollTimer;
     QTimer m_watchTimer;
     QTimer m_countdownTimer;
+    // Lights the snoozed weigh-in again; a later snooze re-arms it.
+    OneShotScheduler m_weighScheduler;
 };
