@@ -131,13 +131,8 @@ def main():
         # 2. Flood.
         rss_before = rss_kb(shell.proc.pid)
         f0, t0, c0 = shell.report()
-        half = str(flood_rate // 2)
-        floods = [subprocess.Popen([CM, 'flood', 'ScaleHealth', '--code', code, '--rate', half,
-                                    '--seconds', str(flood_s), '--wait'])
-                  for code in ('1', '4')]
-        for flood in floods:
-            if flood.wait() != 0:
-                raise RuntimeError('orvek-cm flood failed')
+        subprocess.run([CM, 'flood', 'ScaleHealth', '--code', '1,4', '--rate', str(flood_rate),
+                        '--seconds', str(flood_s), '--wait'], check=True)
         f1, t1, c1 = shell.report()
         rss_end = rss_kb(shell.proc.pid)
         time.sleep(1)

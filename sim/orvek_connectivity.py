@@ -303,10 +303,12 @@ class _Flood:
     '''count health signals spread evenly over the given seconds, sent in
     batches from a GLib timer.'''
 
-    def __init__(self, mock, member, code, rate, seconds, done):
+    def __init__(self, mock, member, codes, rate, seconds, done):
         self.mock = mock
         self.member = member
-        self.code = code
+        # Signal i carries codes[i % len(codes)].
+        self.codes = codes
+        self.code = codes[-1]
         self.rate = rate
         self.total = int(round(rate * seconds))
         self.sent = 0
@@ -314,16 +316,16 @@ class _Flood:
         self.start = time.monotonic()
         self.source = GLib.timeout_add(FLOOD_TICK_MS, self.tick)
         mock.floods.append(self)
-        mock.log(f'flood {member} {code}: {self.total} signals at {rate}/s')
+        mock.log(f'flood {member} {codes}: {self.total} signals at {rate}/s')
 
     def tick(self):
         due = min(self.total, int((time.monotonic() - self.start) * self.rate) + 1)
         batch = min(due - self.sent, FLOOD_MAX_BATCH)
         connections = [location[0] for location in self.mock.locations]
-        for _ in range(batch):
+        for i in range(batch):
             # Built directly: EmitSignal's checks and log line cost more than the send.
             msg = dbus.lowlevel.SignalMessage(MAIN_OBJ, MAIN_IFACE, self.member)
-            msg.append(dbus.UInt32(self.code), signature='u')
+            msg.append(dbus.UInt32(self.codes[(self.sent + i) % len(self.codes)]), signature='u')
             for conn in connections:
                 conn.send_message(msg)
         self.sent += max(batch, 0)
@@ -339,6 +341,7 @@ class _Flood:
             self.source = None
         if self in self.mock.floods:
             self.mock.floods.remove(self)
+        self.code = self.codes[(self.sent - 1) % len(self.codes)] if self.sent else self.codes[0]
         if self.member == 'ScaleHealth':
             self.mock.scale_health = self.code
         else:
@@ -347,10 +350,14 @@ class _Flood:
         self.done()
 
 
-@dbus.service.method(MOCK_IFACE, in_signature='suudb', out_signature='', async_callbacks=('ok', 'err'))
-def Flood(self, member, code, rate, seconds, wait, ok, err):
-    '''Emit ScaleHealth or BiosensorHealth with the code rate times a second
-    for the given seconds. Answers at once, or when the flood is over if wait.'''
+@dbus.service.method(MOCK_IFACE, in_signature='sauudb', out_signature='', async_callbacks=('ok', 'err'))
+def Flood(self, member, codes, rate, seconds, wait, ok, err):
+    '''Emit ScaleHealth or BiosensorHealth rate times a second for the given
+    seconds, taking the codes in turn. Answers at once, or when the flood is
+    over if wait.'''
+    if not codes:
+        raise _invalid('flood needs at least one code')
+    codes = [int(c) for c in codes]
     if member not in ('ScaleHealth', 'BiosensorHealth'):
         raise _invalid('flood ScaleHealth or BiosensorHealth, not ' + member)
     if rate < 1 or rate > FLOOD_MAX_RATE:
@@ -359,9 +366,9 @@ def Flood(self, member, code, rate, seconds, wait, ok, err):
         raise _invalid(f'seconds above 0 and at most {FLOOD_MAX_SIGNALS} signals')
     del err
     if wait:
-        _Flood(self, member, code, rate, seconds, ok)
+        _Flood(self, member, codes, rate, seconds, ok)
     else:
-        _Flood(self, member, code, rate, seconds, lambda: None)
+        _Flood(self, member, codes, rate, seconds, lambda: None)
         ok()
 
 

@@ -42,6 +42,10 @@ StatusBarWidgetState::StatusBarWidgetState(QObject *parent) : QObject(parent)
     cm.biosensorHealth->listenErrors(this, [this](const ConnectivitySignalError &) {
         onBiosensorHealth(std::nullopt);
     });
+    m_indicatorFrame.setSingleShot(true);
+    m_indicatorFrame.setTimerType(Qt::PreciseTimer);
+    m_indicatorFrame.setInterval(indicatorFrameMs);
+    connect(&m_indicatorFrame, &QTimer::timeout, this, &StatusBarWidgetState::showIndicators);
     m_wifiTimer.setInterval(wifiPollMs);
     connect(&m_wifiTimer, &QTimer::timeout, this, &StatusBarWidgetState::updateWifiStatus);
 }
@@ -82,21 +86,33 @@ void StatusBarWidgetState::onScaleHealth(std::optional<quint32> code)
 {
     const std::optional<scaleStatus> status = code ? scaleStatusFromCode(*code) : std::nullopt;
     m_scaleTransmitting = status == scaleStatus::transmitting;
-    const StatusState state = scaleStateFor(status);
-    if (state != m_scaleState) {
-        m_scaleState = state;
-        Q_EMIT scaleChanged();
-    }
+    m_scaleState = scaleStateFor(status);
+    scheduleIndicatorFrame();
     drawScaleIndicator();
 }
 
 void StatusBarWidgetState::onBiosensorHealth(std::optional<quint32> code)
 {
-    const StatusState state = watchStateFor(code ? biosensorStatusFromCode(*code) : std::nullopt);
-    if (state == m_watchState)
-        return;
-    m_watchState = state;
-    Q_EMIT watchChanged();
+    m_watchState = watchStateFor(code ? biosensorStatusFromCode(*code) : std::nullopt);
+    scheduleIndicatorFrame();
+}
+
+void StatusBarWidgetState::scheduleIndicatorFrame()
+{
+    if (!m_indicatorFrame.isActive())
+        m_indicatorFrame.start();
+}
+
+void StatusBarWidgetState::showIndicators()
+{
+    if (m_shownWatchState != m_watchState) {
+        m_shownWatchState = m_watchState;
+        Q_EMIT watchChanged();
+    }
+    if (m_shownScaleState != m_scaleState) {
+        m_shownScaleState = m_scaleState;
+        Q_EMIT scaleChanged();
+    }
 }
 
 void StatusBarWidgetState::drawScaleIndicator()

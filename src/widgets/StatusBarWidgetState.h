@@ -24,6 +24,8 @@ class StatusBarWidgetState : public QObject
     Q_PROPERTY(bool weighDialogOpen READ weighDialogOpen NOTIFY weighDialogOpenChanged)
 public:
     static constexpr int wifiPollMs = 2000;
+    // A burst of health signals repaints the indicators once per frame.
+    static constexpr int indicatorFrameMs = 16;
 
     explicit StatusBarWidgetState(QObject *parent = nullptr);
 
@@ -35,8 +37,9 @@ public:
     StatusState scaleState() const { return m_scaleState; }
     QString wifiIcon() const { return m_wifiIndicator.icon; }
     QColor wifiColor() const { return statusColor(m_wifiIndicator.state); }
-    QColor watchColor() const { return statusColor(m_watchState); }
-    QColor scaleColor() const { return statusColor(m_scaleState); }
+    // As shown: the latest state as of the last indicator frame.
+    QColor watchColor() const { return statusColor(m_shownWatchState); }
+    QColor scaleColor() const { return statusColor(m_shownScaleState); }
     bool weighDialogOpen() const { return m_weighDialogOpen; }
     bool isPolling() const { return m_wifiTimer.isActive(); }
 
@@ -60,6 +63,8 @@ private:
     void onBiosensorHealth(std::optional<quint32> code);
     // Drawing the scale indicator: a transmitting scale opens the dialog.
     void drawScaleIndicator();
+    void scheduleIndicatorFrame();
+    void showIndicators();
 
     NetworkManagerState m_lastWifiState = NetworkManagerState::unknown;
     WifiIndicator m_wifiIndicator = wifiIndicatorFor(NetworkManagerState::unknown);
@@ -70,4 +75,7 @@ private:
     bool m_scaleTransmitting = false;
     StatusState m_watchState = StatusState::Warning;
     StatusState m_scaleState = StatusState::Warning;
+    StatusState m_shownWatchState = StatusState::Warning;
+    StatusState m_shownScaleState = StatusState::Warning;
+    QTimer m_indicatorFrame;
 };

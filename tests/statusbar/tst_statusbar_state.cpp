@@ -13,6 +13,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -255,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(emitSignal({ "ScaleHealth", "3" }));
         QTRY_COMPARE(requested.count(), 1);
         QVERIFY(bar.weighDialogOpen());
-        QCOMPARE(bar.scaleColor(), green);
+        QTRY_COMPARE(bar.scaleColor(), green);
 
         // While it is open, more transmitting signals open nothing.
         QVERIFY(emitSignal({ "ScaleHealth", "3" }));
@@ -298,6 +299,24 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(bar.lastWifiState(), NetworkManagerState::connectedGlobal,
                                   2 * StatusBarWidgetState::wifiPollMs + 1000);
         QCOMPARE(requested.count(), 2);
+    }
+
+    // A burst of health signals repaints the indicator at most once per
+    // frame, and it ends showing the latest signal.
+    void burstRepaintsOncePerFrame()
+    {
+        StatusBarWidgetState bar;
+        QVERIFY(followingService());
+        QSignalSpy repaints(&bar, &StatusBarWidgetState::scaleChanged);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(cm({ "flood", "ScaleHealth", "--code", "1,4,1", "--rate", "3000", "--seconds", "1", "--wait" }));
+        QVERIFY(BusProbe::roundTrip());
+        QTRY_COMPARE(bar.scaleColor(), green); // the last of 3000 signals: code 1
+        const qint64 frames = elapsed.elapsed() / StatusBarWidgetState::indicatorFrameMs + 2;
+        QVERIFY2(repaints.count() <= frames, qPrintable(QStringLiteral("%1 repaints in %2 ms")
+                                                            .arg(repaints.count()).arg(elapsed.elapsed())));
+        QVERIFY(repaints.count() >= 2); // red and green were both shown
     }
 
     // The service goes away and comes back under a new unique name: the
