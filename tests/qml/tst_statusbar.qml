@@ -23,8 +23,10 @@ Item {
             TestSupport.resetPreferences()
         }
 
+        property var shell: null
+
         function openHome() {
-            const shell = createTemporaryObject(shellComponent, root)
+            shell = createTemporaryObject(shellComponent, root)
             verify(shell)
             const navigator = findChild(shell.contentItem, "navigator")
             tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen")
@@ -70,6 +72,86 @@ Item {
             tryCompare(scale, "color", "#f5b100")
             TestSupport.cm(["emit", "ScaleHealth", "5"])
             tryCompare(scale, "color", "#33c600")
+        }
+
+        function measuringDialog() {
+            for (let i = Dialogs.openDialogs.length - 1; i >= 0; --i)
+                if (Dialogs.openDialogs[i] && Dialogs.openDialogs[i].objectName === "measuringWeightDialog")
+                    return Dialogs.openDialogs[i]
+            return null
+        }
+
+        function shownText(dialog, name) {
+            const item = findChild(dialog.contentItem, name)
+            return item && item.visible ? item.text : undefined
+        }
+
+        // A whole weigh-in as the stand-in plays it: transmitting, a reading
+        // not yet in progress, two in progress, one with bad contact, the
+        // complete one, then idle.
+        function test_weighInOpensTheMeasuringDialog() {
+            const home = openHome()
+            const bar = findChild(home, "statusBar")
+            TestSupport.cm(["scale-session", "--weight", "81.2", "--unit", "1", "--step-ms", "400"])
+            tryVerify(() => measuringDialog() !== null && measuringDialog().opened, 5000)
+            const dialog = measuringDialog()
+            verify(bar.barState.weighDialogOpen)
+            compare(shownText(dialog, "whoopsText"), "Whoops")
+
+            tryVerify(() => findChild(dialog.contentItem, "headingBox").visible, 5000)
+            compare(shownText(dialog, "modeHeading"), "Measuring")
+            compare(shownText(dialog, "whoopsText"), undefined)
+            tryCompare(findChild(dialog.contentItem, "modeHeading"), "text", "Invalid Contact", 5000)
+            verify(findChild(dialog.contentItem, "invalidContactPicture").visible)
+            compare(shownText(dialog, "modeText"), "Place both feet directly on the electrodes")
+            tryCompare(findChild(dialog.contentItem, "modeHeading"), "text", "Reading Complete", 5000)
+            compare(shownText(dialog, "weightText"), "81.20")
+            compare(shownText(dialog, "unitText"), "Kg")
+            compare(findChild(dialog.contentItem, "headingBox").color, "#6bd301")
+            compare(dialog.weighState.shownProgress, 5)
+
+            // More transmitting signals open no second dialog.
+            TestSupport.cm(["emit", "ScaleHealth", "3"])
+            wait(200)
+            let open = 0
+            for (let i = 0; i < Dialogs.openDialogs.length; ++i)
+                if (Dialogs.openDialogs[i] && Dialogs.openDialogs[i].objectName === "measuringWeightDialog")
+                    ++open
+            compare(open, 1)
+
+            // A tap outside closes it; the next transmitting opens a new one.
+            mouseClick(shell.contentItem, 20, 20)
+            tryVerify(() => measuringDialog() === null)
+            verify(!bar.barState.weighDialogOpen)
+            TestSupport.cm(["emit", "ScaleHealth", "3"])
+            tryVerify(() => measuringDialog() !== null && measuringDialog().opened, 5000)
+            compare(shownText(measuringDialog(), "whoopsText"), "Whoops")
+            mouseClick(shell.contentItem, 20, 20)
+            tryVerify(() => measuringDialog() === null)
+        }
+
+        // The bar keeps listening under the settings window, and the dialog
+        // opens above it.
+        function test_measuringDialogOverTheSettingsWindow() {
+            const home = openHome()
+            mouseClick(findChild(home, "settingsButton"))
+            const loader = findChild(home, "settingsLoader")
+            tryVerify(() => loader.item && loader.item.opened, 5000, "settings window: " + loader.active + " " + loader.item)
+            TestSupport.cm(["emit", "ScaleHealth", "3"])
+            tryVerify(() => measuringDialog() !== null && measuringDialog().opened, 5000)
+            const dialog = measuringDialog()
+            verify(dialog.z > loader.item.z)
+            TestSupport.cm(["emit", "ScaleData", "72.5", "0", "0", "true", "false"])
+            tryCompare(findChild(dialog.contentItem, "weightText"), "text", "72.50")
+            compare(shownText(dialog, "unitText"), "Lbs")
+            // What is drawn at the dialog's centre is the dialog.
+            const centre = dialog.contentItem.mapToItem(dialog.parent, dialog.contentItem.width / 2, dialog.contentItem.height / 2)
+            const overlay = dialog.parent
+            let top = overlay.childAt(centre.x, centre.y)
+            verify(top === dialog.contentItem.parent || top === dialog.background || top === dialog.contentItem,
+                   "the measuring dialog is on top")
+            mouseClick(shell.contentItem, 5, 400)
+            tryVerify(() => measuringDialog() === null)
         }
     }
 }
