@@ -153,5 +153,28 @@ Item {
             mouseClick(shell.contentItem, 5, 400)
             tryVerify(() => measuringDialog() === null)
         }
+
+        // A survey page hides the home screen; the bar still opens the dialog.
+        function test_measuringDialogOverASurveyPage() {
+            TestSupport.writePreference("survey_at", Date.now() - 60 * 1000)
+            const home = openHome()
+            const navigator = findChild(shell.contentItem, "navigator")
+            const grid = findChild(home, "taskGrid")
+            let survey = null
+            for (let i = 0; i < grid.children.length; ++i)
+                if (grid.children[i].title === "Survey")
+                    survey = grid.children[i]
+            tryVerify(() => survey.enabled)
+            mouseClick(survey)
+            tryVerify(() => !navigator.busy && navigator.currentItem.objectName === "questionScreen", 5000)
+            verify(!home.visible)
+
+            TestSupport.cm(["emit", "ScaleHealth", "3"])
+            tryVerify(() => measuringDialog() !== null && measuringDialog().opened, 5000)
+            verify(measuringDialog().visible)
+            mouseClick(shell.contentItem, 5, 400)
+            tryVerify(() => measuringDialog() === null)
+            compare(navigator.currentItem.objectName, "questionScreen")
+        }
     }
 }
