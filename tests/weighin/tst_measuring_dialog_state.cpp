@@ -312,8 +312,10 @@ private Q_SLOTS:
     void closedDialogStops()
     {
         MeasuringWeightDialogState state;
-        state.setProgressIntervalMs(100);
-        state.setCloseDelayMs(300);
+        // Long enough that neither has run out on a busy machine before the
+        // tap: a tick after a complete reading stops the progress by itself.
+        state.setProgressIntervalMs(10000);
+        state.setCloseDelayMs(1500);
         QVERIFY(open(state));
         QVERIFY(emitReading(true, true, "0"));
         QTRY_VERIFY(state.isCloseArmed());
@@ -329,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(emitReading(true, false, "65533"));
         QCOMPARE(redrawn.count(), 0);
         QCOMPARE(state.mode(), weightDialogMode::Complete);
-        QVERIFY(!closeRequested.wait(800));
+        QVERIFY(!closeRequested.wait(2000));
 
         // A closed dialog is never started again.
         state.start();
