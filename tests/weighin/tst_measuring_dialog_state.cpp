@@ -236,7 +236,9 @@ private Q_SLOTS:
     void progressStopsWhenNoLongerInProgress()
     {
         MeasuringWeightDialogState state;
-        state.setProgressIntervalMs(100);
+        // Slow enough that the count cannot reach four while the next
+        // reading is being sent.
+        state.setProgressIntervalMs(1000);
         QVERIFY(open(state));
         QVERIFY(emitReading(true, false));
         QTRY_VERIFY(state.progress() >= 1);
@@ -343,7 +345,7 @@ private Q_SLOTS:
     void closedBeforeFourStopsProgress()
     {
         MeasuringWeightDialogState state;
-        state.setProgressIntervalMs(100);
+        state.setProgressIntervalMs(300);
         QVERIFY(open(state));
         QVERIFY(emitReading(true, false));
         QTRY_VERIFY(state.progress() >= 1);
@@ -351,7 +353,7 @@ private Q_SLOTS:
         const int progress = state.progress();
         QVERIFY(progress < 4);
         QSignalSpy changed(&state, &MeasuringWeightDialogState::progressChanged);
-        QVERIFY(!changed.wait(500));
+        QVERIFY(!changed.wait(1000));
         QCOMPARE(state.progress(), progress);
     }
 
