@@ -47,7 +47,7 @@ QtObject {
     // always come from orvekConnManager's scaleData stream, which the dialog's
     // state listens to in C++. onClosed runs once, after it has closed.
     function measuringWeightDialog(context, screenHeight, screenWidth, onClosed) {
-        return open(Qt.resolvedUrl("weighin/MeasuringWeightDialog.qml"), context,
+        return open(Qt.resolvedUrl("../weighin/MeasuringWeightDialog.qml"), context,
                     { screenHeight: screenHeight, screenWidth: screenWidth,
                       onClosedAction: onClosed || null })
     }
