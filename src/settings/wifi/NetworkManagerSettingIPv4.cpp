@@ -1,0 +1,1 @@
+#include "NetworkManagerSettingIPv4.h"
