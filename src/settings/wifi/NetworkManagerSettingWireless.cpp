@@ -1,1 +1,55 @@
 #include "NetworkManagerSettingWireless.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+// Strict: any invalid sequence fails instead of becoming U+FFFD, and a
+// leading byte order mark is part of the name, not dropped.
+std::optional<QString> decodeStrictUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+std::optional<NetworkManagerSettingWireless> NetworkManagerSettingWireless::de(const NmSettingsSection &section,
+                                                                               QString *error)
+{
+    const QString ssidKey = QStringLiteral("ssid");
+    const QVariant *ssidValue = section.value(ssidKey);
+    if (!ssidValue) {
+        setNmSettingsError(error, QStringLiteral("key \"%1\" is missing in section \"%2\"").arg(ssidKey, section.name));
+        return std::nullopt;
+    }
+    if (ssidValue->typeId() != QMetaType::QByteArray) {
+        setNmSettingsError(error,
+                           QStringLiteral("key \"%1\" in section \"%2\" is not a byte array").arg(ssidKey, section.name));
+        return std::nullopt;
+    }
+    const auto ssid = decodeStrictUtf8(ssidValue->toByteArray());
+    if (!ssid) {
+        setNmSettingsError(error,
+                           QStringLiteral("key \"%1\" in section \"%2\" is not valid UTF-8").arg(ssidKey, section.name));
+        return std::nullopt;
+    }
+    const auto mode = nmRequiredText(section, QStringLiteral("mode"), error);
+    if (!mode)
+        return std::nullopt;
+    if (!nmOptionalBoolIsValid(section, QStringLiteral("hidden"), error))
+        return std::nullopt;
+    return NetworkManagerSettingWireless{*ssid, *mode};
+}
+
+QList<NmSettingsEntry> NetworkManagerSettingWireless::ser() const
+{
+    // "hidden" is left to NetworkManager's default.
+    return {
+        {QStringLiteral("ssid"), ssid.toUtf8()},
+        {QStringLiteral("mode"), mode},
+    };
+}
