@@ -210,7 +210,8 @@ private Q_SLOTS:
         const NetworkManagerSetting setting(QStringLiteral("Home"), password);
         QVERIFY(setting.security);
         QCOMPARE(setting.security->psk, password);
-        const QVariant *psk = section(setting.ser(), kSecurity)->value(QStringLiteral("psk"));
+        const NmSettingsDict settings = setting.ser();
+        const QVariant *psk = section(settings, kSecurity)->value(QStringLiteral("psk"));
         QCOMPARE(psk->typeId(), int(QMetaType::QString));
         QCOMPARE(psk->toString(), password);
     }
@@ -262,7 +263,8 @@ private Q_SLOTS:
             QVERIFY2(version4.match(uuid).hasMatch(), qPrintable(uuid));
             QVERIFY2(!seen.contains(uuid), qPrintable(uuid));
             seen.insert(uuid);
-            QCOMPARE(section(setting.ser(), kConnection)->value(QStringLiteral("uuid"))->toString(), uuid);
+            const NmSettingsDict settings = setting.ser();
+            QCOMPARE(section(settings, kConnection)->value(QStringLiteral("uuid"))->toString(), uuid);
         }
     }
 
