@@ -5,6 +5,11 @@ Starts a dbus-daemon of its own (never the machine's system bus), the
 python-dbusmock NetworkManager and logind templates, and our connectivity
 manager stand-in, then either stays up (--demo) or runs one command with
 DBUS_SYSTEM_BUS_ADDRESS pointing at the private bus (--run). See README.md.
+
+The NetworkManager mock gets a Wi-Fi simulation on top of the template: the
+code under "Inside the NetworkManager mock" is loaded into the mock process
+(install_networkmanager_sim) and drives activations, scans and profiles with
+GLib timers there. sim/nm-sim controls it.
 '''
 
 import argparse
@@ -30,8 +35,10 @@ NM_OBJ = '/org/freedesktop/NetworkManager'
 NM_IFACE = 'org.freedesktop.NetworkManager'
 NM_SETTINGS = '/org/freedesktop/NetworkManager/Settings'
 NM_SETTINGS_IFACE = 'org.freedesktop.NetworkManager.Settings'
+CONN_IFACE = 'org.freedesktop.NetworkManager.Settings.Connection'
 DEVICE_IFACE = 'org.freedesktop.NetworkManager.Device'
 WIFI_IFACE = 'org.freedesktop.NetworkManager.Device.Wireless'
+AP_IFACE = 'org.freedesktop.NetworkManager.AccessPoint'
 ACTIVE_IFACE = 'org.freedesktop.NetworkManager.Connection.Active'
 IP4_IFACE = 'org.freedesktop.NetworkManager.IP4Config'
 IP4_PATH = '/org/freedesktop/NetworkManager/IP4Config/1'
@@ -42,18 +49,61 @@ CM_BUS = 'com.Orvek.Connectivity.Manager'
 CM_OBJ = '/com/Orvek/Connectivity/Manager'
 LOGIND_BUS = 'org.freedesktop.login1'
 
-DEVICE_DISCONNECTED = 30
+# Device states (NMDeviceState) and reasons (NMDeviceStateReason).
+DEV_DISCONNECTED = 30
+DEV_PREPARE = 40
+DEV_CONFIG = 50
+DEV_NEED_AUTH = 60
+DEV_IP_CONFIG = 70
+DEV_ACTIVATED = 100
+DEV_DEACTIVATING = 110
+DEV_FAILED = 120
+REASON_NONE = 0
+REASON_USER_REQUESTED = 39
+REASON_NO_SECRETS = 7
+REASON_SUPPLICANT_DISCONNECT = 8
+REASON_SSID_NOT_FOUND = 53
+REASON_NEW_ACTIVATION = 60
+# Active connection states (NMActiveConnectionState).
+AC_ACTIVATING = 1
+AC_ACTIVATED = 2
+AC_DEACTIVATED = 4
+NM_STATE_CONNECTED_GLOBAL = 70
+
 SEC_NONE = 0
 # CCMP pairwise + CCMP group + PSK key management: an ordinary WPA2 network.
 SEC_WPA2_PSK = 0x8 | 0x80 | 0x100
+# TKIP pairwise + TKIP group + PSK: the WPA1 half of a mixed WPA/WPA2 network.
+SEC_WPA1_PSK = 0x4 | 0x40 | 0x100
 
-# (object name, SSID, hardware address, frequency, strength, security)
+# (SSID, passphrase or None for an open network, BSSID, frequency MHz, strength,
+#  WpaFlags, RsnFlags, seen from the start). The second OrvekHome base station
+# (2.4 GHz band) shows up with the first completed scan.
 ACCESS_POINTS = [
-    ('ap_home', 'OrvekHome', '7C:10:C9:20:00:01', 5180, 82, SEC_WPA2_PSK),
-    ('ap_guest', 'Orvek-Guest', '7C:10:C9:20:00:02', 2412, 64, SEC_NONE),
-    ('ap_cafe', 'Café-Gäste', 'A2:44:10:7E:00:03', 2437, 38, SEC_WPA2_PSK),
+    ('OrvekHome', 'orvek-home-2024', '7C:10:C9:20:00:01', 5180, 82, SEC_NONE, SEC_WPA2_PSK, True),
+    ('Orvek-Guest', None, '7C:10:C9:20:00:02', 2412, 64, SEC_NONE, SEC_NONE, True),
+    ('Café-Gäste', 'gäste-wlan', 'A2:44:10:7E:00:03', 2437, 38, SEC_WPA1_PSK, SEC_WPA2_PSK, True),
+    ('OrvekHome', 'orvek-home-2024', '7C:10:C9:20:00:04', 2412, 57, SEC_NONE, SEC_WPA2_PSK, False),
 ]
 SAVED_SSID = 'OrvekHome'
+SAVED_UUID = 'f3a5e2c4-7b1d-4c59-9a0e-5d2b8c6e1a01'
+
+# Default errors of refused calls ("nm-sim refuse MEMBER").
+REFUSAL_ERRORS = {
+    'AddConnection': 'org.freedesktop.NetworkManager.Settings.Failed',
+    'AddConnectionUnsaved': 'org.freedesktop.NetworkManager.Settings.Failed',
+    'ActivateConnection': 'org.freedesktop.NetworkManager.UnknownConnection',
+    'AddAndActivateConnection': 'org.freedesktop.NetworkManager.UnknownConnection',
+    'DeactivateConnection': 'org.freedesktop.NetworkManager.ConnectionNotActive',
+    'Delete': 'org.freedesktop.NetworkManager.Settings.Failed',
+    'Update': 'org.freedesktop.NetworkManager.Settings.Failed',
+    'GetSettings': 'org.freedesktop.NetworkManager.Settings.Failed',
+    'GetSecrets': 'org.freedesktop.NetworkManager.Settings.Failed',
+    'RequestScan': 'org.freedesktop.NetworkManager.Device.NotAllowed',
+    'Disconnect': 'org.freedesktop.NetworkManager.Device.Failed',
+}
+REFUSAL_DEFAULT_ERROR = 'org.freedesktop.NetworkManager.Failed'
+REFUSAL_MESSAGE = 'simulated refusal'
 
 BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -69,40 +119,725 @@ BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 </busconfig>
 '''
 
-# Code run inside the NetworkManager mock (dbusmock executes it with "objects",
-# "dbus" and "time" in scope). The stock mock activates without touching the
-# access point or the IPv4 configuration, which libnm clients read.
-ACTIVATE_CODE = f'''
-ret = self.activate_connection(self, args[0], args[1], args[2])
-dev = objects[args[1]]
-if '{WIFI_IFACE}' in dev.props:
-    dev.Set('{WIFI_IFACE}', 'ActiveAccessPoint', dbus.ObjectPath(args[2]))
-dev.Set('{DEVICE_IFACE}', 'Ip4Config', dbus.ObjectPath('{IP4_PATH}'))
-ac = objects[ret]
-ac.AddProperty('{ACTIVE_IFACE}', 'Ip4Config', dbus.ObjectPath('/'))
-ac.Set('{ACTIVE_IFACE}', 'Ip4Config', dbus.ObjectPath('{IP4_PATH}'))
+
+# ===========================================================================
+# Inside the NetworkManager mock
+#
+# install_networkmanager_sim() loads this file as a module into the dbusmock
+# process (through a method added with AddMethod) and calls mock_install()
+# there. Everything in this section runs in that process, on its GLib main
+# loop: timers replace sleeping, so the mock never blocks.
+# ===========================================================================
+
+def _mock_objects():
+    from dbusmock import mockobject  # pylint: disable=import-outside-toplevel
+    return mockobject.objects
+
+
+def _dbus_error(name, message):
+    return dbus.exceptions.DBusException(message, name=name)
+
+
+def _ssid_text(ssid):
+    return bytes(ssid).decode('utf-8', errors='backslashreplace')
+
+
+def _plain(value):
+    '''A D-Bus value as JSON-friendly Python (byte arrays as text or "hex:...").'''
+    if isinstance(value, (bytes, bytearray)):
+        raw = bytes(value)
+    elif isinstance(value, (list, tuple)) and value and all(isinstance(v, dbus.Byte) for v in value):
+        raw = bytes(int(v) for v in value)
+    else:
+        raw = None
+    if raw is not None:
+        try:
+            return raw.decode('utf-8')
+        except UnicodeDecodeError:
+            return 'hex:' + raw.hex()
+    if isinstance(value, dict):
+        return {str(k): _plain(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [_plain(v) for v in value]
+    if isinstance(value, dbus.Boolean):
+        return bool(value)
+    if isinstance(value, (int, float)):
+        return value
+    return str(value)
+
+
+def _fn(method):
+    '''dbusmock calls a method's code only when it is a plain function.'''
+    return lambda obj, *args: method(obj, *args)
+
+
+def _settings_copy(settings, strip_secrets):
+    '''A copy of a settings dictionary, optionally without the passphrase.'''
+    out = dbus.Dictionary({}, signature='sa{sv}')
+    for section, keys in settings.items():
+        sec = dbus.Dictionary({}, signature='sv')
+        for key, value in keys.items():
+            if strip_secrets and (key in ('psk', 'secrets', 'wep-key0', 'password')):
+                continue
+            sec[key] = value
+        out[section] = sec
+    return out
+
+
+class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-methods
+    '''The Wi-Fi simulation inside the mock. One instance, on the root object.'''
+
+    def __init__(self, root, config):
+        self.root = root
+        self.config = config
+        self.objects = _mock_objects()
+        self.step_ms = int(config.get('step_ms', 300))
+        self.need_auth_ms = int(config.get('need_auth_ms', 1500))
+        self.scan_ms = int(config.get('scan_ms', 300))
+        self.refused = {}            # member -> (error name, message)
+        self.calls = []              # (time, path, interface, member, args)
+        self.passphrases = {}        # access point path -> passphrase (secured ones)
+        self.activations = {}        # device path -> list of GLib sources
+        self.scans = {}              # device path -> GLib source of the running scan
+        self.hidden_aps = {}         # device path -> access points shown by the first scan
+        self.counters = {'ap': 0, 'ac': 0, 'conn': 0}
+
+    # --- plumbing ------------------------------------------------------
+
+    def obj(self, path):
+        return self.objects[str(path)]
+
+    def manager(self):
+        return self.obj(NM_OBJ)
+
+    def settings(self):
+        return self.obj(NM_SETTINGS)
+
+    @staticmethod
+    def set_props(obj, iface, values):
+        '''Change (or add) properties and announce them in one PropertiesChanged.'''
+        obj.props.setdefault(iface, {}).update(values)
+        obj.EmitSignal(PROPS_IFACE, 'PropertiesChanged', 'sa{sv}as',
+                       [iface, dbus.Dictionary(values, signature='sv'), dbus.Array([], signature='s')])
+
+    def add_object(self, path, iface, props, methods, more=None):
+        '''A new object with all its interfaces, then InterfacesAdded.'''
+        self.root.AddObject(path, iface, props, methods)
+        obj = self.obj(path)
+        for other_iface, other_props in (more or {}).items():
+            obj.props.setdefault(other_iface, {}).update(other_props)
+        self.root.object_manager_emit_added(path)
+        return obj
+
+    def remove_object(self, path):
+        self.root.object_manager_emit_removed(path)
+        self.root.RemoveObject(path)
+
+    def later(self, ms, func):
+        from gi.repository import GLib  # pylint: disable=import-outside-toplevel
+
+        def fire():
+            func()
+            return False
+        return GLib.timeout_add(ms, fire)
+
+    @staticmethod
+    def cancel(source):
+        from gi.repository import GLib  # pylint: disable=import-outside-toplevel
+        GLib.source_remove(source)
+
+    def next_path(self, kind, base):
+        self.counters[kind] += 1
+        return f'{base}/{self.counters[kind]}'
+
+    # --- call log and refusals (every call to a NetworkManager interface) ---
+
+    def hook_calls(self):
+        from dbusmock import mockobject  # pylint: disable=import-outside-toplevel
+        cls = mockobject.DBusMockObject
+        original = getattr(cls.mock_method, 'nmsim_original', cls.mock_method)
+        sim = self
+
+        def mock_method(obj, interface, dbus_method, in_signature, *m_args, **kwargs):
+            if interface != MOCK_IFACE:
+                try:
+                    args = list(mockobject._convert_args(in_signature, m_args))  # pylint: disable=protected-access
+                except dbus.exceptions.DBusException:
+                    args = list(m_args)
+                sim.calls.append((time.time(), obj.path, str(interface), str(dbus_method), args))
+                del sim.calls[:-20000]
+                refusal = sim.refused.get(str(dbus_method))
+                if refusal:
+                    obj.log(f'{dbus_method} refused: {refusal[0]}')
+                    raise _dbus_error(*refusal)
+            return original(obj, interface, dbus_method, in_signature, *m_args, **kwargs)
+
+        mock_method.nmsim_original = original
+        cls.mock_method = mock_method
+
+    # --- devices and access points -------------------------------------
+
+    def add_wifi_device(self, iface):
+        path = f'{NM_OBJ}/Devices/{iface}'
+        wifi_props = {
+            'HwAddress': dbus.String('02:4F:52:56:4B:01'),
+            'PermHwAddress': dbus.String('02:4F:52:56:4B:01'),
+            'Mode': dbus.UInt32(2),
+            'Bitrate': dbus.UInt32(0),
+            'WirelessCapabilities': dbus.UInt32(0x7ff),
+            'AccessPoints': dbus.Array([], signature='o'),
+            'ActiveAccessPoint': dbus.ObjectPath('/'),
+            'LastScan': dbus.Int64(int(time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)),
+        }
+        dev_props = {
+            'Udi': dbus.String('/sys/devices/virtual/net/' + iface),
+            'Interface': dbus.String(iface),
+            'IpInterface': dbus.String(''),
+            'Driver': dbus.String('dbusmock'),
+            'DeviceType': dbus.UInt32(2),
+            'State': dbus.UInt32(DEV_DISCONNECTED),
+            'StateReason': dbus.Struct((dbus.UInt32(DEV_DISCONNECTED), dbus.UInt32(0)), signature='uu'),
+            'ActiveConnection': dbus.ObjectPath('/'),
+            'AvailableConnections': dbus.Array([], signature='o'),
+            'Ip4Config': dbus.ObjectPath('/'),
+            'Ip6Config': dbus.ObjectPath('/'),
+            'Dhcp4Config': dbus.ObjectPath('/'),
+            'Dhcp6Config': dbus.ObjectPath('/'),
+            'Managed': dbus.Boolean(True),
+            'Autoconnect': dbus.Boolean(True),
+            'Real': dbus.Boolean(True),
+            'Capabilities': dbus.UInt32(1),
+        }
+        methods = [
+            ('GetAccessPoints', '', 'ao', lambda dev: dev.props[WIFI_IFACE]['AccessPoints']),
+            ('GetAllAccessPoints', '', 'ao', lambda dev: dev.props[WIFI_IFACE]['AccessPoints']),
+            ('RequestScan', 'a{sv}', '', _fn(self.request_scan)),
+        ]
+        dev = self.add_object(path, WIFI_IFACE, wifi_props, methods, {DEVICE_IFACE: dev_props})
+        dev.AddMethod(DEVICE_IFACE, 'Disconnect', '', '', _fn(self.disconnect))
+        manager = self.manager()
+        devices = dbus.Array(list(manager.props[NM_IFACE]['Devices']) + [dbus.ObjectPath(path)], signature='o')
+        self.set_props(manager, NM_IFACE, {'Devices': devices, 'AllDevices': devices})
+        manager.EmitSignal(NM_IFACE, 'DeviceAdded', 'o', [dbus.ObjectPath(path)])
+        return path
+
+    def wifi_devices(self):
+        return [str(p) for p in self.manager().props[NM_IFACE]['Devices']
+                if WIFI_IFACE in self.obj(p).props]
+
+    def add_access_point(self, dev_path, ssid, passphrase, bssid, freq, strength, wpa, rsn, visible=True):
+        '''A new access point; SSID as bytes. Returns its path.'''
+        path = self.next_path('ap', f'{NM_OBJ}/AccessPoint')
+        secured = bool((wpa | rsn) & 0x1fff)
+        props = {
+            'Flags': dbus.UInt32(1 if secured else 0),
+            'WpaFlags': dbus.UInt32(wpa),
+            'RsnFlags': dbus.UInt32(rsn),
+            'Ssid': dbus.Array([dbus.Byte(b) for b in bytes(ssid)], signature='y'),
+            'Frequency': dbus.UInt32(freq),
+            'HwAddress': dbus.String(bssid),
+            'Mode': dbus.UInt32(2),
+            'MaxBitrate': dbus.UInt32(540000 if freq > 4000 else 130000),
+            'Bandwidth': dbus.UInt32(80 if freq > 4000 else 20),
+            'Strength': dbus.Byte(strength),
+            'LastSeen': dbus.Int32(int(time.clock_gettime(time.CLOCK_BOOTTIME))),
+        }
+        if secured:
+            self.passphrases[path] = passphrase
+        if not visible:
+            self.hidden_aps.setdefault(dev_path, []).append((path, props))
+            return path
+        self.show_access_point(dev_path, path, props)
+        return path
+
+    def show_access_point(self, dev_path, path, props):
+        self.add_object(path, AP_IFACE, props, [])
+        dev = self.obj(dev_path)
+        aps = dbus.Array(list(dev.props[WIFI_IFACE]['AccessPoints']) + [dbus.ObjectPath(path)], signature='o')
+        self.set_props(dev, WIFI_IFACE, {'AccessPoints': aps})
+        dev.EmitSignal(WIFI_IFACE, 'AccessPointAdded', 'o', [dbus.ObjectPath(path)])
+
+    def remove_access_points(self, ssid):
+        '''Removes every access point with this SSID (bytes); returns how many.'''
+        count = 0
+        for dev_path in self.wifi_devices():
+            dev = self.obj(dev_path)
+            hidden = self.hidden_aps.get(dev_path, [])
+            kept = [(p, props) for p, props in hidden if bytes(int(b) for b in props['Ssid']) != ssid]
+            count += len(hidden) - len(kept)
+            self.hidden_aps[dev_path] = kept
+            for ap_path in list(dev.props[WIFI_IFACE]['AccessPoints']):
+                ap = self.obj(ap_path)
+                if bytes(int(b) for b in ap.props[AP_IFACE]['Ssid']) != ssid:
+                    continue
+                if dev.props[WIFI_IFACE]['ActiveAccessPoint'] == ap_path:
+                    self.tear_down(dev_path, DEV_DISCONNECTED, REASON_SSID_NOT_FOUND)
+                aps = dbus.Array([p for p in dev.props[WIFI_IFACE]['AccessPoints'] if p != ap_path], signature='o')
+                self.set_props(dev, WIFI_IFACE, {'AccessPoints': aps})
+                dev.EmitSignal(WIFI_IFACE, 'AccessPointRemoved', 'o', [dbus.ObjectPath(ap_path)])
+                self.remove_object(ap_path)
+                self.passphrases.pop(str(ap_path), None)
+                count += 1
+        return count
+
+    def request_scan(self, dev, _options):
+        path = dev.path
+        if path in self.scans:
+            raise _dbus_error('org.freedesktop.NetworkManager.Device.NotAllowed',
+                              'Scanning not allowed while already scanning')
+
+        def done():
+            del self.scans[path]
+            for ap_path, props in self.hidden_aps.pop(path, []):
+                self.show_access_point(path, ap_path, props)
+            now = int(time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)
+            self.set_props(dev, WIFI_IFACE, {'LastScan': dbus.Int64(now)})
+        self.scans[path] = self.later(self.scan_ms, done)
+
+    # --- profiles ------------------------------------------------------
+
+    def add_connection(self, settings_obj, settings):
+        '''Settings.AddConnection: stores the profile as given (a uuid is added
+        when missing) and returns its path. Passphrases are checked only when
+        the profile is activated, as NetworkManager does with agent secrets.'''
+        del settings_obj
+        settings = _settings_copy(settings, strip_secrets=False)
+        conn = settings.get('connection')
+        if conn is None or 'type' not in conn:
+            raise _dbus_error('org.freedesktop.NetworkManager.Settings.InvalidConnection',
+                              'connection.type: property is missing')
+        if 'uuid' not in conn:
+            import uuid  # pylint: disable=import-outside-toplevel
+            conn['uuid'] = dbus.String(str(uuid.uuid4()))
+        path = self.next_path('conn', NM_SETTINGS)
+        name = str(conn.get('id', 'connection'))
+        props = {
+            'Unsaved': dbus.Boolean(False),
+            'Flags': dbus.UInt32(0),
+            'Filename': dbus.String(f'/etc/NetworkManager/system-connections/{name}.nmconnection'),
+        }
+        methods = [
+            ('GetSettings', '', 'a{sa{sv}}', lambda c: _settings_copy(c.settings, strip_secrets=True)),
+            ('GetSecrets', 's', 'a{sa{sv}}', _fn(self.get_secrets)),
+            ('Update', 'a{sa{sv}}', '', _fn(self.update_connection)),
+            ('Delete', '', '', _fn(self.delete_connection)),
+        ]
+        self.root.AddObject(path, CONN_IFACE, props, methods)
+        obj = self.obj(path)
+        obj.settings = settings
+        obj.connection_path = path
+        self.root.object_manager_emit_added(path)
+        sobj = self.settings()
+        conns = dbus.Array(list(sobj.props[NM_SETTINGS_IFACE]['Connections']) + [dbus.ObjectPath(path)],
+                           signature='o')
+        self.set_props(sobj, NM_SETTINGS_IFACE, {'Connections': conns})
+        sobj.EmitSignal(NM_SETTINGS_IFACE, 'NewConnection', 'o', [dbus.ObjectPath(path)])
+        return dbus.ObjectPath(path)
+
+    @staticmethod
+    def get_secrets(conn, setting_name):
+        section = conn.settings.get(setting_name, {})
+        secrets = {k: v for k, v in section.items() if k in ('psk', 'wep-key0', 'password')}
+        return dbus.Dictionary({setting_name: dbus.Dictionary(secrets, signature='sv')}, signature='sa{sv}')
+
+    def update_connection(self, conn, settings):
+        new = _settings_copy(settings, strip_secrets=False)
+        old_sec = conn.settings.get('802-11-wireless-security', {})
+        new_sec = new.get('802-11-wireless-security')
+        if new_sec is not None and 'psk' not in new_sec and 'psk' in old_sec:
+            new_sec['psk'] = old_sec['psk']  # libnm sends the profile without its secrets
+        conn.settings = new
+        conn.EmitSignal(CONN_IFACE, 'Updated', '', [])
+
+    def delete_connection(self, conn):
+        path = conn.path
+        for ac_path in list(self.manager().props[NM_IFACE]['ActiveConnections']):
+            ac = self.obj(ac_path)
+            if str(ac.props[ACTIVE_IFACE]['Connection']) == path:
+                for dev_path in ac.props[ACTIVE_IFACE]['Devices']:
+                    self.tear_down(str(dev_path), DEV_DISCONNECTED, REASON_USER_REQUESTED)
+        sobj = self.settings()
+        conns = dbus.Array([p for p in sobj.props[NM_SETTINGS_IFACE]['Connections'] if p != path], signature='o')
+        self.set_props(sobj, NM_SETTINGS_IFACE, {'Connections': conns})
+        sobj.EmitSignal(NM_SETTINGS_IFACE, 'ConnectionRemoved', 'o', [dbus.ObjectPath(path)])
+        conn.EmitSignal(CONN_IFACE, 'Removed', '', [])
+        self.remove_object(path)
+
+    # --- activation ----------------------------------------------------
+
+    def check_activation(self, profile, device, ap):
+        '''Returns (profile object, device path, access point path) or raises
+        the error NetworkManager would answer with.'''
+        profile, device, ap = str(profile), str(device), str(ap)
+        if profile not in [str(p) for p in self.settings().props[NM_SETTINGS_IFACE]['Connections']]:
+            raise _dbus_error('org.freedesktop.NetworkManager.UnknownConnection',
+                              f'Connection \'{profile}\' is not available')
+        conn = self.obj(profile)
+        ctype = str(conn.settings['connection']['type'])
+        devices = self.wifi_devices()
+        if device == '/':
+            if not devices:
+                raise _dbus_error('org.freedesktop.NetworkManager.UnknownDevice',
+                                  'No suitable device found for this connection')
+            device = devices[0]
+        if device not in [str(p) for p in self.manager().props[NM_IFACE]['Devices']]:
+            raise _dbus_error('org.freedesktop.NetworkManager.UnknownDevice', f'Device \'{device}\' not found')
+        if device not in devices or ctype != '802-11-wireless':
+            raise _dbus_error('org.freedesktop.NetworkManager.Device.IncompatibleConnection',
+                              f'Connection \'{conn.settings["connection"].get("id", profile)}\' is not '
+                              f'compatible with the device: it is of type {ctype}')
+        dev = self.obj(device)
+        aps = [str(p) for p in dev.props[WIFI_IFACE]['AccessPoints']]
+        if ap in ('/', ''):
+            ssid = bytes(int(b) for b in conn.settings.get('802-11-wireless', {}).get('ssid', []))
+            matching = [p for p in aps if bytes(int(b) for b in self.obj(p).props[AP_IFACE]['Ssid']) == ssid]
+            if not matching:
+                raise _dbus_error('org.freedesktop.NetworkManager.UnknownDevice',
+                                  'No suitable device found for this connection (no access point with '
+                                  f'SSID "{_ssid_text(ssid)}" in range)')
+            ap = max(matching, key=lambda p: int(self.obj(p).props[AP_IFACE]['Strength']))
+        elif ap not in aps:
+            raise _dbus_error('org.freedesktop.NetworkManager.UnknownConnection',
+                              f'Access point \'{ap}\' is not known to device \'{device}\'')
+        return conn, device, ap
+
+    def passphrase_ok(self, conn, ap_path):
+        expected = self.passphrases.get(ap_path, None)
+        ap = self.obj(ap_path).props[AP_IFACE]
+        if not (int(ap['WpaFlags']) | int(ap['RsnFlags'])) & 0x1fff:
+            return True  # open network
+        psk = conn.settings.get('802-11-wireless-security', {}).get('psk')
+        return expected is not None and psk is not None and str(psk) == expected
+
+    def set_device_state(self, dev, state, reason=REASON_NONE, extra=None):
+        old = dev.props[DEVICE_IFACE]['State']
+        values = {'State': dbus.UInt32(state),
+                  'StateReason': dbus.Struct((dbus.UInt32(state), dbus.UInt32(reason)), signature='uu')}
+        values.update(extra or {})
+        self.set_props(dev, DEVICE_IFACE, values)
+        dev.EmitSignal(DEVICE_IFACE, 'StateChanged', 'uuu',
+                       [dbus.UInt32(state), dbus.UInt32(old), dbus.UInt32(reason)])
+
+    def set_ac_state(self, ac_path, state, reason=0):
+        ac = self.objects.get(ac_path)
+        if ac is None:
+            return
+        self.set_props(ac, ACTIVE_IFACE, {'State': dbus.UInt32(state)})
+        ac.EmitSignal(ACTIVE_IFACE, 'StateChanged', 'uu', [dbus.UInt32(state), dbus.UInt32(reason)])
+
+    def activate(self, manager, profile, device, ap, immediate=False):
+        '''Manager.ActivateConnection: answers with the new active connection
+        at once; the device then walks through its states on timers.'''
+        del manager
+        conn, device, ap = self.check_activation(profile, device, ap)
+        dev = self.obj(device)
+        if str(dev.props[DEVICE_IFACE]['ActiveConnection']) != '/':
+            self.tear_down(device, None, REASON_NEW_ACTIVATION)
+        settings = conn.settings['connection']
+        ac_path = self.next_path('ac', f'{NM_OBJ}/ActiveConnection')
+        self.add_object(ac_path, ACTIVE_IFACE, {
+            'Connection': dbus.ObjectPath(conn.path),
+            'SpecificObject': dbus.ObjectPath(ap),
+            'Id': dbus.String(settings.get('id', '')),
+            'Uuid': dbus.String(settings.get('uuid', '')),
+            'Type': dbus.String(settings['type']),
+            'Devices': dbus.Array([dbus.ObjectPath(device)], signature='o'),
+            'State': dbus.UInt32(AC_ACTIVATING),
+            'StateFlags': dbus.UInt32(0),
+            'Default': dbus.Boolean(False),
+            'Default6': dbus.Boolean(False),
+            'Ip4Config': dbus.ObjectPath('/'),
+            'Ip6Config': dbus.ObjectPath('/'),
+            'Dhcp4Config': dbus.ObjectPath('/'),
+            'Dhcp6Config': dbus.ObjectPath('/'),
+            'Vpn': dbus.Boolean(False),
+            'Master': dbus.ObjectPath('/'),
+        }, [])
+        manager = self.manager()
+        acs = dbus.Array(list(manager.props[NM_IFACE]['ActiveConnections']) + [dbus.ObjectPath(ac_path)],
+                         signature='o')
+        self.set_props(manager, NM_IFACE, {'ActiveConnections': acs})
+        self.set_props(dev, DEVICE_IFACE, {'ActiveConnection': dbus.ObjectPath(ac_path)})
+
+        ip4 = dbus.ObjectPath(IP4_PATH)
+
+        def prepare():
+            self.set_props(dev, WIFI_IFACE, {'ActiveAccessPoint': dbus.ObjectPath(ap)})
+            self.set_device_state(dev, DEV_PREPARE)
+
+        def ip_config():
+            self.set_props(self.obj(ac_path), ACTIVE_IFACE, {'Ip4Config': ip4})
+            self.set_device_state(dev, DEV_IP_CONFIG, extra={'Ip4Config': ip4})
+
+        def activated():
+            self.activations.pop(device, None)
+            self.set_props(self.obj(ac_path), ACTIVE_IFACE, {'Default': dbus.Boolean(True)})
+            self.set_ac_state(ac_path, AC_ACTIVATED)
+            self.set_device_state(dev, DEV_ACTIVATED)
+            if int(manager.props[NM_IFACE]['State']) != NM_STATE_CONNECTED_GLOBAL:
+                self.root.SetGlobalConnectionState(dbus.UInt32(NM_STATE_CONNECTED_GLOBAL))
+
+        def failed():
+            self.set_ac_state(ac_path, AC_DEACTIVATED, 9)  # reason: no secrets
+            self.set_device_state(dev, DEV_FAILED, REASON_NO_SECRETS)
+
+        def gone():
+            self.activations.pop(device, None)
+            self.tear_down(device, DEV_DISCONNECTED, REASON_NO_SECRETS)
+
+        step = self.step_ms
+        if self.passphrase_ok(conn, ap):
+            steps = [(step // 6, prepare), (step, lambda: self.set_device_state(dev, DEV_CONFIG)),
+                     (2 * step, ip_config), (3 * step, activated)]
+        else:
+            steps = [(step // 6, prepare), (step, lambda: self.set_device_state(dev, DEV_CONFIG)),
+                     (2 * step, lambda: self.set_device_state(dev, DEV_NEED_AUTH)),
+                     (2 * step + self.need_auth_ms, failed), (3 * step + self.need_auth_ms, gone)]
+        if immediate:
+            for _ms, func in steps:
+                func()
+        else:
+            self.activations[device] = [self.later(ms, func) for ms, func in steps]
+        return dbus.ObjectPath(ac_path)
+
+    def tear_down(self, device, final_state, reason):
+        '''Ends the device's activation or connection: timers stop, the active
+        connection goes. final_state None: a new activation follows at once.'''
+        for source in self.activations.pop(device, []):
+            self.cancel(source)
+        dev = self.obj(device)
+        ac_path = str(dev.props[DEVICE_IFACE]['ActiveConnection'])
+        if WIFI_IFACE in dev.props:
+            self.set_props(dev, WIFI_IFACE, {'ActiveAccessPoint': dbus.ObjectPath('/')})
+        detach = {'ActiveConnection': dbus.ObjectPath('/'), 'Ip4Config': dbus.ObjectPath('/')}
+        if final_state is not None:
+            if int(dev.props[DEVICE_IFACE]['State']) == DEV_ACTIVATED:
+                self.set_device_state(dev, DEV_DEACTIVATING, reason)
+            self.set_device_state(dev, final_state, reason, extra=detach)
+        else:
+            self.set_props(dev, DEVICE_IFACE, detach)
+        if ac_path == '/' or ac_path not in self.objects:
+            return
+        if int(self.obj(ac_path).props[ACTIVE_IFACE]['State']) != AC_DEACTIVATED:
+            self.set_ac_state(ac_path, AC_DEACTIVATED, 2)  # reason: user disconnected
+        manager = self.manager()
+        acs = dbus.Array([p for p in manager.props[NM_IFACE]['ActiveConnections'] if p != ac_path], signature='o')
+        self.set_props(manager, NM_IFACE, {'ActiveConnections': acs})
+        self.remove_object(ac_path)
+
+    def disconnect(self, dev):
+        '''Device.Disconnect: takes effect before the answer.'''
+        if str(dev.props[DEVICE_IFACE]['ActiveConnection']) == '/':
+            raise _dbus_error('org.freedesktop.NetworkManager.Device.NotActive', 'This device is not active')
+        self.tear_down(dev.path, DEV_DISCONNECTED, REASON_USER_REQUESTED)
+
+    def deactivate(self, _manager, ac_path):
+        ac = self.objects.get(str(ac_path))
+        if ac is None or ACTIVE_IFACE not in ac.props:
+            raise _dbus_error('org.freedesktop.NetworkManager.ConnectionNotActive',
+                              f'The connection \'{ac_path}\' was not active')
+        for dev_path in ac.props[ACTIVE_IFACE]['Devices']:
+            self.tear_down(str(dev_path), DEV_DISCONNECTED, REASON_USER_REQUESTED)
+
+    def add_and_activate(self, manager, settings, device, ap):
+        path = self.add_connection(self.settings(), settings)
+        return (path, self.activate(manager, path, device, ap))
+
+    # --- control (org.freedesktop.DBus.Mock on /org/freedesktop) ----------
+
+    def control_methods(self):
+        sim = self
+
+        def refuse(_root, member, error, message):
+            sim.refused[str(member)] = (str(error) or REFUSAL_ERRORS.get(str(member), REFUSAL_DEFAULT_ERROR),
+                                        str(message) or REFUSAL_MESSAGE)
+
+        def allow(_root, member):
+            if member:
+                sim.refused.pop(str(member), None)
+            else:
+                sim.refused.clear()
+
+        def add_ap(_root, ssid, strength, passphrase, freq, bssid):
+            devices = sim.wifi_devices()
+            if not devices:
+                raise _dbus_error('org.freedesktop.NetworkManager.UnknownDevice', 'no Wi-Fi device')
+            n = sim.counters['ap'] + 1
+            bssid = str(bssid) or f'02:11:22:33:{n // 256:02X}:{n % 256:02X}'
+            rsn = SEC_WPA2_PSK if passphrase else SEC_NONE
+            return dbus.ObjectPath(sim.add_access_point(devices[0], bytes(ssid), str(passphrase) or None, bssid,
+                                                        int(freq) or 2462, int(strength), SEC_NONE, rsn))
+
+        def remove_ap(_root, ssid):
+            return dbus.UInt32(sim.remove_access_points(bytes(ssid)))
+
+        def passphrases(_root):
+            out = []
+            for dev_path in sim.wifi_devices():
+                shown = [(p, sim.obj(p).props[AP_IFACE]) for p in sim.obj(dev_path).props[WIFI_IFACE]['AccessPoints']]
+                hidden = [(p, props) for p, props in sim.hidden_aps.get(dev_path, [])]
+                for path, props in shown + hidden:
+                    if str(path) in sim.passphrases:
+                        item = (bytes(int(b) for b in props['Ssid']), sim.passphrases[str(path)])
+                        if item not in out:
+                            out.append(item)
+            return dbus.Array([dbus.Struct((dbus.ByteArray(s), dbus.String(p)), signature='ays')
+                               for s, p in out], signature='(ays)')
+
+        def calls(_root):
+            return json.dumps([[t, p, i, m, _plain(a)] for t, p, i, m, a in sim.calls], ensure_ascii=False)
+
+        def clear_calls(_root):
+            sim.calls.clear()
+
+        def timing(_root, step_ms, need_auth_ms, scan_ms):
+            sim.step_ms, sim.need_auth_ms, sim.scan_ms = int(step_ms), int(need_auth_ms), int(scan_ms)
+
+        def connect_now(_root, profile, device, ap):
+            return sim.activate(sim.manager(), profile, device, ap, immediate=True)
+
+        def get_launch(_root):
+            log = None
+            try:
+                target = os.readlink('/proc/self/fd/1')
+                if os.path.isfile(target):
+                    log = target
+            except OSError:
+                pass
+            return json.dumps({'argv': [sys.executable, '-m', 'dbusmock'] + sys.argv[1:], 'log': log,
+                               'setup': sim.config.get('setup', {})})
+
+        def exit_now(_root):
+            from gi.repository import GLib  # pylint: disable=import-outside-toplevel
+
+            def leave():
+                sim.root.log('exit')
+                if sim.root.logfile:
+                    sim.root.logfile.flush()
+                sys.stdout.flush()
+                sim.root.bus_name.get_bus().flush()
+                os._exit(0)  # pylint: disable=protected-access
+            GLib.idle_add(leave)
+
+        return [('SimRefuse', 'sss', '', refuse), ('SimAllow', 's', '', allow),
+                ('SimAddAccessPoint', 'ayysus', 'o', add_ap), ('SimRemoveAccessPoints', 'ay', 'u', remove_ap),
+                ('SimPassphrases', '', 'a(ays)', passphrases), ('SimCalls', '', 's', calls),
+                ('SimClearCalls', '', '', clear_calls), ('SimTiming', 'uuu', '', timing),
+                ('SimConnectNow', 'ooo', 'o', connect_now), ('SimGetLaunch', '', 's', get_launch),
+                ('SimExit', '', '', exit_now)]
+
+    # --- set-up --------------------------------------------------------
+
+    def install(self):
+        self.hook_calls()
+        for name, in_sig, out_sig, func in self.control_methods():
+            self.root.AddMethod(MOCK_IFACE, name, in_sig, out_sig, func)
+        manager = self.manager()
+        manager.AddMethod(NM_IFACE, 'ActivateConnection', 'ooo', 'o', _fn(self.activate))
+        manager.AddMethod(NM_IFACE, 'DeactivateConnection', 'o', '', _fn(self.deactivate))
+        manager.AddMethod(NM_IFACE, 'AddAndActivateConnection', 'a{sa{sv}}oo', 'oo', _fn(self.add_and_activate))
+        manager.AddMethod(NM_IFACE, 'GetAllDevices', '', 'ao', lambda m: m.props[NM_IFACE]['AllDevices'])
+        self.set_props(manager, NM_IFACE, {'AllDevices': dbus.Array([], signature='o')})
+        sobj = self.settings()
+        sobj.AddMethod(NM_SETTINGS_IFACE, 'AddConnection', 'a{sa{sv}}', 'o', _fn(self.add_connection))
+        sobj.AddMethod(NM_SETTINGS_IFACE, 'AddConnectionUnsaved', 'a{sa{sv}}', 'o', _fn(self.add_connection))
+        self.add_object(IP4_PATH, IP4_IFACE, {
+            'AddressData': dbus.Array([dbus.Dictionary({'address': dbus.String('192.168.20.37'),
+                                                        'prefix': dbus.UInt32(24)}, signature='sv')],
+                                      signature='a{sv}'),
+            'Addresses': dbus.Array([dbus.Array([dbus.UInt32(0x2514a8c0), dbus.UInt32(24), dbus.UInt32(0x0114a8c0)],
+                                                signature='u')], signature='au'),
+            'Gateway': dbus.String('192.168.20.1'),
+            'NameserverData': dbus.Array([dbus.Dictionary({'address': dbus.String('192.168.20.1')},
+                                                          signature='sv')], signature='a{sv}'),
+            'Domains': dbus.Array([], signature='s'),
+            'Searches': dbus.Array([], signature='s'),
+            'RouteData': dbus.Array([], signature='a{sv}'),
+        }, [])
+        setup = self.config.get('setup', {})
+        if setup.get('nm', 'mock') == 'empty':
+            return
+        dev = self.add_wifi_device('wlan0')
+        home = None
+        for ssid, passphrase, bssid, freq, strength, wpa, rsn, visible in ACCESS_POINTS:
+            ap = self.add_access_point(dev, ssid.encode('utf-8'), passphrase, bssid, freq, strength, wpa, rsn,
+                                       visible)
+            if ssid == SAVED_SSID and home is None:
+                home = ap
+        profile = self.add_connection(self.settings(), saved_profile(SAVED_SSID, self.passphrases[home],
+                                                                     SAVED_UUID))
+        if setup.get('connected'):
+            self.activate(manager, profile, dev, home, immediate=True)
+
+
+def saved_profile(ssid, psk=None, uuid_text=None, ctype='802-11-wireless', omit=()):
+    '''A profile with every section, as NetworkManager keeps one.'''
+    import uuid  # pylint: disable=import-outside-toplevel
+    conn = {'id': dbus.String(ssid), 'uuid': dbus.String(uuid_text or str(uuid.uuid4())),
+            'type': dbus.String(ctype), 'autoconnect': dbus.Boolean(False),
+            'permissions': dbus.Array([], signature='s'), 'timestamp': dbus.UInt64(1718000000)}
+    settings = {'connection': dbus.Dictionary(conn, signature='sv')}
+    if ctype == '802-11-wireless':
+        settings['802-11-wireless'] = dbus.Dictionary({
+            'ssid': dbus.ByteArray(ssid.encode('utf-8')) if isinstance(ssid, str) else dbus.ByteArray(ssid),
+            'mode': dbus.String('infrastructure'),
+            'hidden': dbus.Boolean(False),
+            'seen-bssids': dbus.Array([], signature='s'),
+        }, signature='sv')
+        if psk is not None:
+            settings['802-11-wireless']['security'] = dbus.String('802-11-wireless-security')
+            settings['802-11-wireless-security'] = dbus.Dictionary({
+                'key-mgmt': dbus.String('wpa-psk'),
+                'auth-alg': dbus.String('open'),
+                'psk': dbus.String(psk),
+            }, signature='sv')
+    elif ctype == 'vpn':
+        settings['vpn'] = dbus.Dictionary({
+            'service-type': dbus.String('org.freedesktop.NetworkManager.openvpn'),
+            'data': dbus.Dictionary({'remote': 'vpn.example.invalid', 'connection-type': 'tls'}, signature='ss'),
+        }, signature='sv')
+    elif ctype == '802-3-ethernet':
+        settings['802-3-ethernet'] = dbus.Dictionary({'auto-negotiate': dbus.Boolean(False)}, signature='sv')
+    settings['ipv4'] = dbus.Dictionary({'method': dbus.String('auto'),
+                                        'addresses': dbus.Array([], signature='au')}, signature='sv')
+    settings['ipv6'] = dbus.Dictionary({'method': dbus.String('auto'),
+                                        'addr-gen-mode': dbus.Int32(1)}, signature='sv')
+    for section in omit:
+        settings.pop(section, None)
+    return dbus.Dictionary(settings, signature='sa{sv}')
+
+
+def mock_install(root, config_json):
+    '''Entry point inside the mock (root: the /org/freedesktop mock object).'''
+    sim = NmSim(root, json.loads(config_json))
+    root.nmsim = sim
+    sim.install()
+
+
+# The method that loads this file into the mock; the module stays alive with
+# the functions the mock's methods point at.
+INSTALL_CODE = '''
+import importlib.util
+spec = importlib.util.spec_from_file_location('orvek_nmsim', args[0])
+module = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(module)
+self.nmsim_module = module
+module.mock_install(self, args[1])
 '''
 
-DISCONNECT_CODE = f'''
-ac = self.Get('{DEVICE_IFACE}', 'ActiveConnection')
-if '{WIFI_IFACE}' in self.props:
-    self.Set('{WIFI_IFACE}', 'ActiveAccessPoint', dbus.ObjectPath('/'))
-self.Set('{DEVICE_IFACE}', 'Ip4Config', dbus.ObjectPath('/'))
-if ac != '/':
-    objects['{NM_ROOT}'].RemoveActiveConnection(self.path, ac)
-else:
-    raise dbus.exceptions.DBusException('This device is not active',
-                                        name='org.freedesktop.NetworkManager.Device.NotActive')
-'''
 
-# LastScan is CLOCK_BOOTTIME in milliseconds; a scan completes at once.
-SCAN_CODE = f'''
-self.Set('{WIFI_IFACE}', 'LastScan', dbus.Int64(int(time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)))
-'''
+def install_networkmanager_sim(bus, setup):
+    '''Loads the simulation into the running NetworkManager mock and sets it up
+    (setup: {"nm": "mock"|"empty", "connected": bool}). Used by nm-sim restart too.'''
+    root = bus.get_object(NM_BUS, NM_ROOT, introspect=False)
+    root.AddMethod(MOCK_IFACE, 'SimInstall', 'ss', '', INSTALL_CODE, dbus_interface=MOCK_IFACE)
+    root.SimInstall(os.path.abspath(__file__), json.dumps({'setup': setup}), dbus_interface=MOCK_IFACE)
+    root.SimClearCalls(dbus_interface=MOCK_IFACE)
 
 
-def boottime_ms():
-    return int(time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)
+def networkmanager_passphrases(bus):
+    root = bus.get_object(NM_BUS, NM_ROOT, introspect=False)
+    return [(bytes(ssid), str(p)) for ssid, p in root.SimPassphrases(dbus_interface=MOCK_IFACE, byte_arrays=True)]
 
 
 def die_with_parent():
@@ -203,80 +938,12 @@ class Services:
 
     def start_networkmanager(self):
         self.start_template('networkmanager', NM_BUS, 'networkmanager', {'Version': '1.42.4'})
-        if self.args.nm == 'empty':
-            self.nm_manager_extras([])
-            return
-        root = self.obj(NM_BUS, NM_ROOT)
-        dev_path = str(root.AddWiFiDevice('wlan0', 'wlan0', dbus.Int32(DEVICE_DISCONNECTED),
-                                          dbus_interface=MOCK_IFACE))
-        self.nm_manager_extras([dev_path])
-        self.nm_device_extras(dev_path)
-        ap_paths = {}
-        for name, ssid, hw, freq, strength, sec in ACCESS_POINTS:
-            ap_paths[ssid] = str(root.AddAccessPoint(dev_path, name, ssid, hw, dbus.UInt32(2), dbus.UInt32(freq),
-                                                     dbus.UInt32(54000), dbus.Byte(strength), dbus.UInt32(sec),
-                                                     dbus_interface=MOCK_IFACE))
-        self.nm_ip4config()
-        profile = self.nm_save_profile(SAVED_SSID)
-        if self.args.connected:
-            self.obj(NM_BUS, NM_OBJ).ActivateConnection(dbus.ObjectPath(profile), dbus.ObjectPath(dev_path),
-                                                        dbus.ObjectPath(ap_paths[SAVED_SSID]),
-                                                        dbus_interface=NM_IFACE)
+        install_networkmanager_sim(self.bus, {'nm': self.args.nm, 'connected': self.args.connected})
 
-    def nm_manager_extras(self, devices):
-        manager = self.obj(NM_BUS, NM_OBJ)
-        manager.AddProperty(NM_IFACE, 'AllDevices', dbus.Array([], signature='o'), dbus_interface=MOCK_IFACE)
-        manager.Set(NM_IFACE, 'AllDevices', dbus.Array(devices, signature='o'), dbus_interface=PROPS_IFACE)
-        manager.AddMethod(NM_IFACE, 'ActivateConnection', 'ooo', 'o', ACTIVATE_CODE, dbus_interface=MOCK_IFACE)
-
-    def nm_device_extras(self, dev_path):
-        dev = self.obj(NM_BUS, dev_path)
-        dev.AddProperties(WIFI_IFACE, dbus.Dictionary({
-            'LastScan': dbus.Int64(boottime_ms()),
-            'ActiveAccessPoint': dbus.ObjectPath('/'),
-        }, signature='sv'), dbus_interface=MOCK_IFACE)
-        dev.AddProperties(DEVICE_IFACE, dbus.Dictionary({
-            'Ip4Config': dbus.ObjectPath('/'),
-            'Ip6Config': dbus.ObjectPath('/'),
-        }, signature='sv'), dbus_interface=MOCK_IFACE)
-        dev.AddMethod(DEVICE_IFACE, 'Disconnect', '', '', DISCONNECT_CODE, dbus_interface=MOCK_IFACE)
-        dev.AddMethod(WIFI_IFACE, 'RequestScan', 'a{sv}', '', SCAN_CODE, dbus_interface=MOCK_IFACE)
-
-    def nm_ip4config(self):
-        root = self.obj(NM_BUS, NM_ROOT)
-        props = dbus.Dictionary({
-            'AddressData': dbus.Array([dbus.Dictionary({'address': dbus.String('192.168.20.37'),
-                                                        'prefix': dbus.UInt32(24)}, signature='sv')],
-                                      signature='a{sv}'),
-            'Gateway': dbus.String('192.168.20.1'),
-        }, signature='sv')
-        root.AddObject(IP4_PATH, IP4_IFACE, props, dbus.Array([], signature='(ssss)'),
-                       dbus_interface=MOCK_IFACE)
-        root.EmitSignal(OM_IFACE, 'InterfacesAdded', 'oa{sa{sv}}',
-                        dbus.Array([dbus.ObjectPath(IP4_PATH), dbus.Dictionary({IP4_IFACE: props}, signature='sa{sv}')],
-                                   signature='v'),
-                        dbus_interface=MOCK_IFACE)
-
-    def nm_save_profile(self, ssid):
-        settings = dbus.Dictionary({
-            'connection': dbus.Dictionary({
-                'id': ssid,
-                'uuid': 'f3a5e2c4-7b1d-4c59-9a0e-5d2b8c6e1a01',
-                'type': '802-11-wireless',
-                'autoconnect': False,
-            }, signature='sv'),
-            '802-11-wireless': dbus.Dictionary({
-                'ssid': dbus.ByteArray(ssid.encode('utf-8')),
-                'mode': 'infrastructure',
-                'security': '802-11-wireless-security',
-            }, signature='sv'),
-            '802-11-wireless-security': dbus.Dictionary({
-                'key-mgmt': 'wpa-psk',
-            }, signature='sv'),
-            'ipv4': dbus.Dictionary({'method': 'auto'}, signature='sv'),
-            'ipv6': dbus.Dictionary({'method': 'auto'}, signature='sv'),
-        }, signature='sa{sv}')
-        return str(self.obj(NM_BUS, NM_SETTINGS).AddConnection(settings, dbus_interface=NM_SETTINGS_IFACE))
+    def networkmanager_passphrases(self):
+        if self.args.nm != 'mock':
+            return []
+        return networkmanager_passphrases(self.bus)
 
     def start_hung_networkmanager(self):
         proc = self.spawn('networkmanager', [PYTHON, os.path.join(HERE, 'hung_service.py'), NM_BUS])
@@ -406,6 +1073,9 @@ def main(argv):
         print('DBUS_SYSTEM_BUS_ADDRESS=' + services.address, flush=True)
         print('export DBUS_SYSTEM_BUS_ADDRESS=\'' + services.address + '\'  # paste to use the demo bus',
               file=sys.stderr, flush=True)
+        for ssid, passphrase in services.networkmanager_passphrases():
+            print(f'Wi-Fi passphrase: {ssid.decode("utf-8", "backslashreplace")} = {passphrase}',
+                  file=sys.stderr, flush=True)
         while True:
             signal.pause()
     except KeyboardInterrupt:
