@@ -532,7 +532,7 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         conn, device, ap = self.check_activation(profile, device, ap)
         dev = self.obj(device)
         if str(dev.props[DEVICE_IFACE]['ActiveConnection']) != '/':
-            self.tear_down(device, None, REASON_NEW_ACTIVATION)
+            self.tear_down(device, DEV_DISCONNECTED, REASON_NEW_ACTIVATION)
         settings = conn.settings['connection']
         ac_path = self.next_path('ac', f'{NM_OBJ}/ActiveConnection')
         self.add_object(ac_path, ACTIVE_IFACE, {
