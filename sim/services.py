@@ -315,6 +315,7 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         ]
         dev = self.add_object(path, WIFI_IFACE, wifi_props, methods, {DEVICE_IFACE: dev_props})
         dev.AddMethod(DEVICE_IFACE, 'Disconnect', '', '', _fn(self.disconnect))
+        dev.access_points = []  # the template's own AddAccessPoint/RemoveAccessPoint keep this list
         manager = self.manager()
         devices = dbus.Array(list(manager.props[NM_IFACE]['Devices']) + [dbus.ObjectPath(path)], signature='o')
         self.set_props(manager, NM_IFACE, {'Devices': devices, 'AllDevices': devices})
@@ -338,7 +339,6 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
             'HwAddress': dbus.String(bssid),
             'Mode': dbus.UInt32(2),
             'MaxBitrate': dbus.UInt32(540000 if freq > 4000 else 130000),
-            'Bandwidth': dbus.UInt32(80 if freq > 4000 else 20),
             'Strength': dbus.Byte(strength),
             'LastSeen': dbus.Int32(int(time.clock_gettime(time.CLOCK_BOOTTIME))),
         }
@@ -353,6 +353,7 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
     def show_access_point(self, dev_path, path, props):
         self.add_object(path, AP_IFACE, props, [])
         dev = self.obj(dev_path)
+        dev.access_points.append(path)
         aps = dbus.Array(list(dev.props[WIFI_IFACE]['AccessPoints']) + [dbus.ObjectPath(path)], signature='o')
         self.set_props(dev, WIFI_IFACE, {'AccessPoints': aps})
         dev.EmitSignal(WIFI_IFACE, 'AccessPointAdded', 'o', [dbus.ObjectPath(path)])
@@ -377,6 +378,8 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
                 dev.EmitSignal(WIFI_IFACE, 'AccessPointRemoved', 'o', [dbus.ObjectPath(ap_path)])
                 self.remove_object(ap_path)
                 self.passphrases.pop(str(ap_path), None)
+                if str(ap_path) in dev.access_points:
+                    dev.access_points.remove(str(ap_path))
                 count += 1
         return count
 
