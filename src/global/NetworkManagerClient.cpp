@@ -1,6 +1,76 @@
 #include "NetworkManagerClient.h"
 
+#include "NmSettingsVariant.h"
+
+#include <QPointer>
+#include <QTimer>
 #include <NetworkManager.h>
+#include <memory>
+
+namespace {
+
+const char *const nmBusName = "org.freedesktop.NetworkManager";
+
+// A call in flight; its callback runs only while the context lives.
+struct PendingCall
+{
+    QPointer<QObject> context;
+    std::function<void(GVariant *reply, const std::optional<NmCallError> &error)> handle;
+};
+
+NmCallError callError(GError *error)
+{
+    if (!error)
+        return { QStringLiteral("org.freedesktop.DBus.Error.Failed"), QStringLiteral("unknown error") };
+    gchar *remote = g_dbus_error_get_remote_error(error);
+    gchar *name = remote ? remote : g_dbus_error_encode_gerror(error);
+    if (remote)
+        g_dbus_error_strip_remote_error(error);
+    NmCallError result { QString::fromUtf8(name), QString::fromUtf8(error->message) };
+    g_free(name);
+    return result;
+}
+
+void onCallDone(GObject *source, GAsyncResult *result, gpointer data)
+{
+    std::unique_ptr<PendingCall> call(static_cast<PendingCall *>(data));
+    GError *error = nullptr;
+    GVariant *reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (call->context) {
+        if (reply)
+            call->handle(reply, std::nullopt);
+        else
+            call->handle(nullptr, callError(error));
+    }
+    if (reply)
+        g_variant_unref(reply);
+    g_clear_error(&error);
+}
+
+QString pathOf(gpointer object)
+{
+    if (!object)
+        return {};
+    const char *path = nm_object_get_path(NM_OBJECT(object));
+    return path ? QString::fromUtf8(path) : QString();
+}
+
+NmAccessPoint accessPointOf(NMAccessPoint *ap)
+{
+    NmAccessPoint result;
+    result.path = pathOf(ap);
+    if (GBytes *ssid = nm_access_point_get_ssid(ap)) {
+        gsize size = 0;
+        const auto *bytes = static_cast<const char *>(g_bytes_get_data(ssid, &size));
+        result.ssid = QByteArray(bytes, qsizetype(size));
+    }
+    result.strength = nm_access_point_get_strength(ap);
+    result.wpaFlags = quint32(nm_access_point_get_wpa_flags(ap));
+    result.rsnFlags = quint32(nm_access_point_get_rsn_flags(ap));
+    return result;
+}
+
+} // namespace
 
 NetworkManagerClient &NetworkManagerClient::instance()
 {
@@ -42,4 +112,241 @@ void NetworkManagerClient::onCreated(void *, void *result, void *self)
 quint32 NetworkManagerClient::globalState() const
 {
     return m_client ? quint32(nm_client_get_state(m_client)) : 0;
+}
+
+// --- cached reads ---
+
+namespace {
+
+template<typename T>
+T *cached(NMClient *client, const QString &path, GType type)
+{
+    if (!client || path.isEmpty())
+        return nullptr;
+    NMObject *object = nm_client_get_object_by_path(client, path.toUtf8().constData());
+    if (!object || !G_TYPE_CHECK_INSTANCE_TYPE(object, type))
+        return nullptr;
+    return reinterpret_cast<T *>(object);
+}
+
+} // namespace
+
+QString NetworkManagerClient::firstWirelessDevice() const
+{
+    if (!m_client)
+        return {};
+    const GPtrArray *devices = nm_client_get_all_devices(m_client);
+    for (guint i = 0; devices && i < devices->len; ++i) {
+        if (NM_IS_DEVICE_WIFI(devices->pdata[i]))
+            return pathOf(devices->pdata[i]);
+    }
+    return {};
+}
+
+quint32 NetworkManagerClient::deviceState(const QString &device) const
+{
+    NMDevice *dev = cached<NMDevice>(m_client, device, NM_TYPE_DEVICE);
+    return dev ? quint32(nm_device_get_state(dev)) : 0;
+}
+
+QString NetworkManagerClient::deviceActiveConnection(const QString &device) const
+{
+    NMDevice *dev = cached<NMDevice>(m_client, device, NM_TYPE_DEVICE);
+    return dev ? pathOf(nm_device_get_active_connection(dev)) : QString();
+}
+
+quint32 NetworkManagerClient::activeConnectionState(const QString &activeConnection) const
+{
+    auto *ac = cached<NMActiveConnection>(m_client, activeConnection, NM_TYPE_ACTIVE_CONNECTION);
+    return ac ? quint32(nm_active_connection_get_state(ac)) : 0;
+}
+
+QString NetworkManagerClient::activeConnectionProfile(const QString &activeConnection) const
+{
+    auto *ac = cached<NMActiveConnection>(m_client, activeConnection, NM_TYPE_ACTIVE_CONNECTION);
+    if (!ac)
+        return {};
+    NMRemoteConnection *profile = nm_active_connection_get_connection(ac);
+    if (!profile)
+        return {};
+    const char *path = nm_connection_get_path(NM_CONNECTION(profile));
+    return path ? QString::fromUtf8(path) : QString();
+}
+
+std::optional<QString> NetworkManagerClient::activeConnectionIpv4Address(const QString &activeConnection) const
+{
+    auto *ac = cached<NMActiveConnection>(m_client, activeConnection, NM_TYPE_ACTIVE_CONNECTION);
+    if (!ac)
+        return std::nullopt;
+    NMIPConfig *config = nm_active_connection_get_ip4_config(ac);
+    if (!config)
+        return std::nullopt;
+    GPtrArray *addresses = nm_ip_config_get_addresses(config);
+    if (!addresses || addresses->len == 0)
+        return std::nullopt;
+    const char *address = nm_ip_address_get_address(static_cast<NMIPAddress *>(addresses->pdata[0]));
+    if (!address)
+        return std::nullopt;
+    return QString::fromUtf8(address);
+}
+
+QString NetworkManagerClient::activeAccessPoint(const QString &device) const
+{
+    auto *wifi = cached<NMDeviceWifi>(m_client, device, NM_TYPE_DEVICE_WIFI);
+    return wifi ? pathOf(nm_device_wifi_get_active_access_point(wifi)) : QString();
+}
+
+std::optional<NmAccessPoint> NetworkManagerClient::accessPoint(const QString &path) const
+{
+    auto *ap = cached<NMAccessPoint>(m_client, path, NM_TYPE_ACCESS_POINT);
+    if (!ap)
+        return std::nullopt;
+    return accessPointOf(ap);
+}
+
+QList<NmAccessPoint> NetworkManagerClient::accessPoints(const QString &device) const
+{
+    QList<NmAccessPoint> result;
+    auto *wifi = cached<NMDeviceWifi>(m_client, device, NM_TYPE_DEVICE_WIFI);
+    if (!wifi)
+        return result;
+    const GPtrArray *aps = nm_device_wifi_get_access_points(wifi);
+    for (guint i = 0; aps && i < aps->len; ++i)
+        result.append(accessPointOf(static_cast<NMAccessPoint *>(aps->pdata[i])));
+    return result;
+}
+
+qint64 NetworkManagerClient::lastScan(const QString &device) const
+{
+    auto *wifi = cached<NMDeviceWifi>(m_client, device, NM_TYPE_DEVICE_WIFI);
+    return wifi ? qint64(nm_device_wifi_get_last_scan(wifi)) : -1;
+}
+
+QList<NmSavedConnection> NetworkManagerClient::savedConnections() const
+{
+    QList<NmSavedConnection> result;
+    if (!m_client)
+        return result;
+    const GPtrArray *connections = nm_client_get_connections(m_client);
+    for (guint i = 0; connections && i < connections->len; ++i) {
+        NMConnection *connection = NM_CONNECTION(connections->pdata[i]);
+        NmSavedConnection saved;
+        const char *path = nm_connection_get_path(connection);
+        saved.path = path ? QString::fromUtf8(path) : QString();
+        // Every setting libnm holds, as NetworkManager sent it (no secrets).
+        if (GVariant *settings = nm_connection_to_dbus(connection, NM_CONNECTION_SERIALIZE_ALL)) {
+            g_variant_ref_sink(settings);
+            saved.settings = nmSettingsFromVariant(settings);
+            g_variant_unref(settings);
+        }
+        result.append(saved);
+    }
+    return result;
+}
+
+// --- asynchronous calls ---
+
+namespace {
+
+void call(NMClient *client, const QString &path, const char *interface, const char *method, GVariant *parameters,
+          const GVariantType *replyType, QObject *context,
+          std::function<void(GVariant *, const std::optional<NmCallError> &)> handle)
+{
+    GDBusConnection *bus = client ? nm_client_get_dbus_connection(client) : nullptr;
+    const QByteArray objectPath = path.toUtf8();
+    if (!bus || !g_variant_is_object_path(objectPath.constData())) {
+        if (parameters)
+            g_variant_unref(g_variant_ref_sink(parameters));
+        const NmCallError error = bus ? NmCallError { QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
+                                                      QStringLiteral("no such object") }
+                                      : NmCallError { QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+                                                      QStringLiteral("NetworkManager is not available") };
+        // Answered later like any call, never from inside the caller.
+        QTimer::singleShot(0, context, [handle = std::move(handle), error] { handle(nullptr, error); });
+        return;
+    }
+    auto *pending = new PendingCall { context, std::move(handle) };
+    g_dbus_connection_call(bus, nmBusName, objectPath.constData(), interface, method, parameters, replyType,
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &onCallDone, pending);
+}
+
+std::function<void(GVariant *, const std::optional<NmCallError> &)> toResult(NetworkManagerClient::Done done)
+{
+    return [done = std::move(done)](GVariant *reply, const std::optional<NmCallError> &error) {
+        NmCallResult result;
+        result.error = error;
+        if (reply && g_variant_is_of_type(reply, G_VARIANT_TYPE("(o)"))) {
+            const char *path = nullptr;
+            g_variant_get(reply, "(&o)", &path);
+            result.path = QString::fromUtf8(path);
+        }
+        done(result);
+    };
+}
+
+QByteArray objectPathOrRoot(const QString &path)
+{
+    return path.isEmpty() ? QByteArrayLiteral("/") : path.toUtf8();
+}
+
+} // namespace
+
+void NetworkManagerClient::requestScan(const QString &device, QObject *context, Done done)
+{
+    call(m_client, device, NM_DBUS_INTERFACE_DEVICE_WIRELESS, "RequestScan",
+         g_variant_new("(@a{sv})", g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)), nullptr, context,
+         toResult(std::move(done)));
+}
+
+void NetworkManagerClient::addConnection(const NmSettingsDict &settings, QObject *context, Done done)
+{
+    // Straight to D-Bus: libnm's NMConnection would normalise the profile and
+    // reorder its keys.
+    call(m_client, QStringLiteral(NM_DBUS_PATH_SETTINGS), NM_DBUS_INTERFACE_SETTINGS, "AddConnection",
+         g_variant_new("(@a{sa{sv}})", nmSettingsToVariant(settings)), G_VARIANT_TYPE("(o)"), context,
+         toResult(std::move(done)));
+}
+
+void NetworkManagerClient::activateConnection(const QString &profile, const QString &device,
+                                              const QString &specificObject, QObject *context, Done done)
+{
+    const QByteArray profilePath = objectPathOrRoot(profile);
+    const QByteArray devicePath = objectPathOrRoot(device);
+    const QByteArray specificPath = objectPathOrRoot(specificObject);
+    if (!g_variant_is_object_path(profilePath.constData()) || !g_variant_is_object_path(devicePath.constData())
+        || !g_variant_is_object_path(specificPath.constData())) {
+        QTimer::singleShot(0, context, [done = std::move(done)] {
+            done({ {}, NmCallError { QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                     QStringLiteral("not an object path") } });
+        });
+        return;
+    }
+    call(m_client, QStringLiteral(NM_DBUS_PATH), NM_DBUS_INTERFACE, "ActivateConnection",
+         g_variant_new("(ooo)", profilePath.constData(), devicePath.constData(), specificPath.constData()),
+         G_VARIANT_TYPE("(o)"), context, toResult(std::move(done)));
+}
+
+void NetworkManagerClient::disconnectDevice(const QString &device, QObject *context, Done done)
+{
+    call(m_client, device, NM_DBUS_INTERFACE_DEVICE, "Disconnect", nullptr, nullptr, context,
+         toResult(std::move(done)));
+}
+
+void NetworkManagerClient::deleteConnection(const QString &profile, QObject *context, Done done)
+{
+    call(m_client, profile, NM_DBUS_INTERFACE_SETTINGS_CONNECTION, "Delete", nullptr, nullptr, context,
+         toResult(std::move(done)));
+}
+
+void NetworkManagerClient::getSettings(const QString &profile, QObject *context, SettingsDone done)
+{
+    call(m_client, profile, NM_DBUS_INTERFACE_SETTINGS_CONNECTION, "GetSettings", nullptr,
+         G_VARIANT_TYPE("(a{sa{sv}})"), context,
+         [done = std::move(done)](GVariant *reply, const std::optional<NmCallError> &error) {
+             if (!reply) {
+                 done(std::nullopt, error);
+                 return;
+             }
+             done(nmSettingsFromVariant(reply), std::nullopt);
+         });
 }

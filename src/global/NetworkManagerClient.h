@@ -1,16 +1,68 @@
 #pragma once
 
+#include "NmSettingsDict.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
 
 typedef struct _NMClient NMClient;
+
+// A D-Bus error answer of NetworkManager (or of the bus).
+struct NmCallError
+{
+    QString name;    // e.g. org.freedesktop.NetworkManager.UnknownConnection
+    QString message;
+    // "name: message", as the user is shown it.
+    QString text() const { return name.isEmpty() ? message : name + QStringLiteral(": ") + message; }
+};
+
+// The outcome of an asynchronous call: an object path (or nothing) on
+// success, the error otherwise.
+struct NmCallResult
+{
+    QString path;
+    std::optional<NmCallError> error;
+    bool ok() const { return !error.has_value(); }
+};
+
+// One access point as libnm's cache holds it.
+struct NmAccessPoint
+{
+    QString path;
+    QByteArray ssid;
+    int strength = 0;
+    quint32 wpaFlags = 0;
+    quint32 rsnFlags = 0;
+};
+
+// A saved profile and its settings from libnm's cache; no settings when
+// libnm has none for it (yet).
+struct NmSavedConnection
+{
+    QString path;
+    std::optional<NmSettingsDict> settings;
+};
 
 // The process-wide NetworkManager client (libnm). Creation is asynchronous;
 // libnm follows NetworkManager leaving and coming back by itself once the
 // client exists.
+//
+// NetworkManager objects are named by their D-Bus object paths and looked
+// up in libnm's cache when used, so nothing of GLib reaches the views and a
+// path of an object that went away simply reads as absent. Reads come from
+// the cache without a bus call; every call is asynchronous, on libnm's own
+// bus connection, and its callback is skipped when `context` is gone.
 class NetworkManagerClient : public QObject
 {
     Q_OBJECT
 public:
+    using Done = std::function<void(const NmCallResult &)>;
+    using SettingsDone = std::function<void(const std::optional<NmSettingsDict> &, const std::optional<NmCallError> &)>;
+
     static NetworkManagerClient &instance();
 
     // Starts creating the client; emits ready() or failed() once.
@@ -21,6 +73,42 @@ public:
     // NetworkManager's global state (NMState) from libnm's cache, without a
     // bus call; 0 (unknown) until ready or while NetworkManager is away.
     quint32 globalState() const;
+
+    // --- cached reads ---
+    // The first device of "AllDevices" that is wireless, or empty.
+    QString firstWirelessDevice() const;
+    // NMDeviceState; 0 (unknown) for a device that is not there.
+    quint32 deviceState(const QString &device) const;
+    // The device's active connection, or empty.
+    QString deviceActiveConnection(const QString &device) const;
+    // NMActiveConnectionState; 0 (unknown) when it is not there.
+    quint32 activeConnectionState(const QString &activeConnection) const;
+    // The saved profile an active connection uses, or empty.
+    QString activeConnectionProfile(const QString &activeConnection) const;
+    // The first IPv4 address of an active connection, if it has one.
+    std::optional<QString> activeConnectionIpv4Address(const QString &activeConnection) const;
+    // The wireless device's access point in use, or empty.
+    QString activeAccessPoint(const QString &device) const;
+    std::optional<NmAccessPoint> accessPoint(const QString &path) const;
+    // The access points the wireless device knows now.
+    QList<NmAccessPoint> accessPoints(const QString &device) const;
+    // The device's LastScan (CLOCK_BOOTTIME ms); -1 when none or unknown.
+    qint64 lastScan(const QString &device) const;
+    // Every saved profile in NetworkManager's order, with its settings.
+    QList<NmSavedConnection> savedConnections() const;
+
+    // --- asynchronous calls ---
+    void requestScan(const QString &device, QObject *context, Done done);
+    // Stores a profile with exactly these sections and keys, in this order;
+    // the result's path is the new profile.
+    void addConnection(const NmSettingsDict &settings, QObject *context, Done done);
+    // The result's path is the new active connection.
+    void activateConnection(const QString &profile, const QString &device, const QString &specificObject,
+                            QObject *context, Done done);
+    void disconnectDevice(const QString &device, QObject *context, Done done);
+    void deleteConnection(const QString &profile, QObject *context, Done done);
+    // A profile's settings without secrets (Settings.Connection.GetSettings).
+    void getSettings(const QString &profile, QObject *context, SettingsDone done);
 
 Q_SIGNALS:
     void ready();

@@ -22,7 +22,7 @@ SettingsWidgetState::SettingsWidgetState(QObject *parent) : QObject(parent)
         { { Glyph::watch, QStringLiteral("Biosensor") },
           framed(QStringLiteral("Biosensor"), devicesPage, device(DeviceType::Biosensor)) },
         { { Glyph::scale, QStringLiteral("Scale") }, framed(QStringLiteral("Scale"), devicesPage, device(DeviceType::Scale)) },
-        { { Glyph::wifi, QStringLiteral("Wifi") }, framed(QStringLiteral("Wifi"), {}) },
+        { { Glyph::wifi, QStringLiteral("Wifi") }, framed(QStringLiteral("Wifi"), QStringLiteral("settings/wifi/WifiWidget.qml")) },
         { { Glyph::powerSettings, QStringLiteral("Power") }, framed(QStringLiteral("Power"), {}) },
         { { Glyph::infoOutline, QStringLiteral("About") }, framed(QStringLiteral("About"), {}) },
         // Recognised by being last; its page is a hub frame that is never opened.
