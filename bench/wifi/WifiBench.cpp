@@ -1,0 +1,95 @@
+// The Wi-Fi page alone in a window, as the settings window shows it, for
+// bench/wifi.py: the frame probe of BenchProbe.h, and on stderr how long each
+// rebuild of the available list takes ("rebuild rows=<n> reset_us=<us>") and
+// the frame that follows it ("frame-after-rebuild us=<us>": from the start of
+// the frame's synchronisation to its swap).
+#include "BenchProbe.h"
+#include "NetworkManagerClient.h"
+#include "Startup.h"
+#include "Theme.h"
+#include "WifiNetworkListModel.h"
+#include "WifiWidgetState.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(OrvekPlugin)
+
+namespace {
+
+const char *pageQml = R"(
+import QtQuick
+import QtQuick.Window
+import Orvek
+Window {
+    width: 1280 * 0.3
+    height: 800
+    visible: true
+    color: Theme.background
+    WifiWidget { anchors.fill: parent }
+}
+)";
+
+// Times the list's model resets and the frame after each.
+void watchRebuilds(QQuickWindow *window, WifiWidgetState *state)
+{
+    WifiNetworkListModel *model = state->availableModel();
+    auto *resetClock = new QElapsedTimer;
+    auto *frameClock = new QElapsedTimer;
+    auto *pending = new bool(false);
+    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, model, [resetClock] { resetClock->start(); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, model, [=] {
+        std::fprintf(stderr, "rebuild rows=%d reset_us=%lld\n", model->rowCount(),
+                     static_cast<long long>(resetClock->nsecsElapsed() / 1000));
+        *pending = true;
+    });
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [=] {
+        if (*pending)
+            frameClock->start();
+    }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
+        if (!*pending || !frameClock->isValid())
+            return;
+        *pending = false;
+        std::fprintf(stderr, "frame-after-rebuild us=%lld\n", static_cast<long long>(frameClock->nsecsElapsed() / 1000));
+        frameClock->invalidate();
+    }, Qt::DirectConnection);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Theme::instance().registerFonts();
+    QGuiApplication::setPalette(Theme::instance().palette());
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Startup startup;
+    QObject::connect(&startup, &Startup::showShell, &engine, [&engine] {
+        engine.loadData(pageQml);
+        if (engine.rootObjects().isEmpty()) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        const auto states = window->findChildren<WifiWidgetState *>();
+        if (states.isEmpty()) {
+            std::fprintf(stderr, "no Wi-Fi page state\n");
+            QCoreApplication::exit(1);
+            return;
+        }
+        watchRebuilds(window, states.constFirst());
+        installBenchProbe(window);
+    });
+    startup.run();
+    return app.exec();
+}
