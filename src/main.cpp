@@ -13,6 +13,9 @@ Q_IMPORT_QML_PLUGIN(OrvekPlugin)
 
 int main(int argc, char *argv[])
 {
+    // The password sheet's on-screen keyboard.
+    if (!qEnvironmentVariableIsSet("QT_IM_MODULE"))
+        qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvek Shell"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -85,6 +85,10 @@ private:
 class Setup : public QObject
 {
     Q_OBJECT
+public:
+    // Before the application exists: the password sheet's keyboard.
+    Setup() { qputenv("QT_IM_MODULE", "qtvirtualkeyboard"); }
+
 public Q_SLOTS:
     void applicationAvailable()
     {

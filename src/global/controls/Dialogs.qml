@@ -51,4 +51,13 @@ QtObject {
                     { screenHeight: screenHeight, screenWidth: screenWidth,
                       onClosedAction: onClosed || null })
     }
+
+    // The Wi-Fi password sheet. onSubmit(text, sheet) runs on Connect and
+    // leaves the sheet open for the caller to close; onClose runs once when
+    // it closes without Connect.
+    function wifiPassBottomSheet(context, ssid, onClose, onSubmit, reEnterPassword) {
+        return open(Qt.resolvedUrl("WifiPassBottomSheet.qml"), context,
+                    { ssid: ssid, closeAction: onClose || null, submitAction: onSubmit || null,
+                      reEnterPassword: reEnterPassword === true })
+    }
 }
