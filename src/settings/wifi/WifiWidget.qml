@@ -325,11 +325,12 @@ Item {
                     id: forgetButton
                     AbstractButton {
                         objectName: "forgetNetworkButton"
+                        readonly property string toolTipText: "Forget Network"
                         implicitWidth: 36
                         implicitHeight: 36
                         onClicked: if (paired.info) wifiState.forgetNetwork(paired.info.ssid)
                         ToolTip.visible: hovered || pressed
-                        ToolTip.text: "Forget Network"
+                        ToolTip.text: toolTipText
                         contentItem: Text {
                             text: wifiState.binGlyph
                             color: "#626262"

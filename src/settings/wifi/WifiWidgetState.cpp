@@ -374,6 +374,7 @@ void WifiWidgetState::redraw()
     else
         m_view = Lists;
     m_shownSelectedList = m_selectedList;
+    const bool savedChanged = m_shownSavedNetworks != m_savedNetworks;
     m_shownSavedNetworks = m_savedNetworks;
     m_shownConnecting = m_connectingSsid.has_value();
     m_shownForgetting = m_forgettingSsid.has_value();
@@ -381,5 +382,7 @@ void WifiWidgetState::redraw()
     m_shownPairedNetwork = m_pairedNetwork;
     m_model.show(m_availableNetworks, m_connectingSsid);
     ++m_redrawCount;
+    if (savedChanged)
+        Q_EMIT shownSavedNetworksChanged();
     Q_EMIT redrawn();
 }

@@ -32,7 +32,8 @@ class WifiWidgetState : public QObject, public QQmlParserStatus
     Q_PROPERTY(int selectedList READ shownSelectedList WRITE setSelectedList NOTIFY redrawn)
     Q_PROPERTY(WifiNetworkListModel *available READ availableModel CONSTANT)
     Q_PROPERTY(bool hasAvailable READ hasAvailable NOTIFY redrawn)
-    Q_PROPERTY(QStringList savedNetworks READ shownSavedNetworks NOTIFY redrawn)
+    // Its own signal: a redraw with the same list keeps the rows.
+    Q_PROPERTY(QStringList savedNetworks READ shownSavedNetworks NOTIFY shownSavedNetworksChanged)
     Q_PROPERTY(bool connecting READ connecting NOTIFY redrawn)
     Q_PROPERTY(bool forgetting READ forgetting NOTIFY redrawn)
     Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY redrawn)
@@ -142,6 +143,7 @@ Q_SIGNALS:
     // The view opens the forget confirmation for `ssid`.
     void forgetConfirmationRequested(const QString &ssid);
     void messageChanged();
+    void shownSavedNetworksChanged();
 
 private:
     struct PasswordRequest
