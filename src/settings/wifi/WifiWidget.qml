@@ -17,13 +17,16 @@ Item {
     Connections {
         target: wifiState
         function onPasswordRequested(request, ssid, reEnter) {
-            Dialogs.wifiPassBottomSheet(page, ssid,
-                                        () => wifiState.passwordSheetClosed(request),
-                                        (text, sheet) => {
-                                            sheet.close()
-                                            wifiState.submitPassword(request, text)
-                                        },
-                                        reEnter)
+            const sheet = Dialogs.wifiPassBottomSheet(page, ssid,
+                                                      () => wifiState.passwordSheetClosed(request),
+                                                      (text, sheet) => {
+                                                          sheet.close()
+                                                          wifiState.submitPassword(request, text)
+                                                      },
+                                                      reEnter)
+            // No sheet: as if it had been closed, so the list is not left disabled.
+            if (!sheet)
+                wifiState.passwordSheetClosed(request)
         }
         function onForgetConfirmationRequested(ssid) {
             const dialog = Dialogs.showAlertDialog(page, "Remove " + ssid, "Are you sure you want to forget " + ssid,
