@@ -31,6 +31,7 @@ Rectangle {
     Text {
         id: label
         objectName: "messageText"
+        textFormat: Text.PlainText
         anchors.fill: parent
         anchors.leftMargin: 24
         anchors.rightMargin: 24

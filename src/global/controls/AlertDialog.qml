@@ -8,7 +8,8 @@ Dialog {
     id: dialog
     objectName: "alertDialog"
     property string content
-    // [{label, onPressed(dialog)}]
+    // [{label, onPressed(dialog), fontSize, fontWeight, objectName}]; the
+    // last three are optional.
     property var actions: []
     property var onClosedAction: null
 
@@ -26,6 +27,8 @@ Dialog {
         padding: 24
         bottomPadding: 0
         text: dialog.title
+        // Titles and texts may carry outside text (an SSID): never markup.
+        textFormat: Text.PlainText
         color: Theme.onBackground
         font.pixelSize: 26
         font.weight: 600
@@ -33,6 +36,7 @@ Dialog {
     contentItem: Text {
         objectName: "dialogText"
         text: dialog.content
+        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         color: Theme.onBackground
         font.pixelSize: 20
@@ -45,7 +49,10 @@ Dialog {
             model: dialog.actions
             SimpleButton {
                 required property var modelData
+                objectName: modelData.objectName || ""
                 label: modelData.label
+                fontSize: modelData.fontSize !== undefined ? modelData.fontSize : 21.0
+                fontWeight: modelData.fontWeight !== undefined ? modelData.fontWeight : 600
                 onClicked: if (modelData.onPressed) modelData.onPressed(dialog)
             }
         }

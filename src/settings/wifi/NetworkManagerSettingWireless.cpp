@@ -2,11 +2,7 @@
 
 #include <QStringDecoder>
 
-namespace {
-
-// Strict: any invalid sequence fails instead of becoming U+FFFD, and a
-// leading byte order mark is part of the name, not dropped.
-std::optional<QString> decodeStrictUtf8(const QByteArray &bytes)
+std::optional<QString> NetworkManagerSettingWireless::decodeSsid(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder.decode(bytes);
@@ -14,8 +10,6 @@ std::optional<QString> decodeStrictUtf8(const QByteArray &bytes)
         return std::nullopt;
     return text;
 }
-
-} // namespace
 
 std::optional<NetworkManagerSettingWireless> NetworkManagerSettingWireless::de(const NmSettingsSection &section,
                                                                                QString *error)
@@ -31,7 +25,7 @@ std::optional<NetworkManagerSettingWireless> NetworkManagerSettingWireless::de(c
                            QStringLiteral("key \"%1\" in section \"%2\" is not a byte array").arg(ssidKey, section.name));
         return std::nullopt;
     }
-    const auto ssid = decodeStrictUtf8(ssidValue->toByteArray());
+    const auto ssid = decodeSsid(ssidValue->toByteArray());
     if (!ssid) {
         setNmSettingsError(error,
                            QStringLiteral("key \"%1\" in section \"%2\" is not valid UTF-8").arg(ssidKey, section.name));

@@ -17,5 +17,9 @@ struct NetworkManagerSettingWireless
                                                            QString *error = nullptr);
     QList<NmSettingsEntry> ser() const;
 
+    // SSID bytes as strict UTF-8: any invalid sequence fails instead of
+    // becoming U+FFFD, and a leading byte order mark is part of the name.
+    static std::optional<QString> decodeSsid(const QByteArray &bytes);
+
     bool operator==(const NetworkManagerSettingWireless &) const = default;
 };

@@ -29,25 +29,13 @@ Item {
                 wifiState.passwordSheetClosed(request)
         }
         function onForgetConfirmationRequested(ssid) {
-            const dialog = Dialogs.showAlertDialog(page, "Remove " + ssid, "Are you sure you want to forget " + ssid,
-                                                   [{ label: "Forget", onPressed: d => {
-                                                       wifiState.confirmForget(ssid)
-                                                       d.close()
-                                                   } }],
-                                                   () => wifiState.forgetDialogClosed())
-            if (!dialog)
-                return
-            // The SSID is outside text: never markup.
-            dialog.header.textFormat = Text.PlainText
-            dialog.contentItem.textFormat = Text.PlainText
-            for (let i = 0; i < dialog.footer.children.length; ++i) {
-                const button = dialog.footer.children[i]
-                if (button.label === "Forget") {
-                    button.objectName = "forgetButton"
-                    button.fontSize = 19
-                    button.fontWeight = 400
-                }
-            }
+            Dialogs.showAlertDialog(page, "Remove " + ssid, "Are you sure you want to forget " + ssid,
+                                    [{ label: "Forget", objectName: "forgetButton", fontSize: 19, fontWeight: 400,
+                                       onPressed: d => {
+                                           wifiState.confirmForget(ssid)
+                                           d.close()
+                                       } }],
+                                    () => wifiState.forgetDialogClosed())
         }
     }
 

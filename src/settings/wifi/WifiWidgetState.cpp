@@ -3,7 +3,6 @@
 #include "NetworkManagerClient.h"
 #include "NetworkManagerSetting.h"
 
-#include <QStringDecoder>
 #include <QVariantMap>
 #include <algorithm>
 
@@ -16,19 +15,6 @@ const QString WifiWidgetState::noShieldGlyph = QString(QChar(0xE9D4)); // remove
 const QString WifiWidgetState::globeGlyph = QString(QChar(0xE80B));    // public
 const QString WifiWidgetState::noAddressText = QStringLiteral("Not assigned");
 
-namespace {
-
-// Strict: an SSID that is not UTF-8 is not guessed at.
-std::optional<QString> decodeSsid(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-} // namespace
 
 WifiWidgetState::WifiWidgetState(QObject *parent) : QObject(parent), m_nm(nmClient())
 {
@@ -107,7 +93,7 @@ void WifiWidgetState::watchDeviceState()
             return;
         }
         const std::optional<NmAccessPoint> ap = m_nm.accessPoint(accessPoint);
-        const std::optional<QString> ssid = ap ? decodeSsid(ap->ssid) : std::nullopt;
+        const std::optional<QString> ssid = ap ? NetworkManagerSettingWireless::decodeSsid(ap->ssid) : std::nullopt;
         // A name that is not UTF-8 could not be saved under its own bytes.
         if (ssid)
             requestPassword(*ssid, accessPoint, true);
@@ -159,7 +145,7 @@ void WifiWidgetState::scan()
         rows.reserve(accessPoints.size());
         paths.reserve(accessPoints.size());
         for (const NmAccessPoint &ap : accessPoints) {
-            const std::optional<QString> ssid = decodeSsid(ap.ssid);
+            const std::optional<QString> ssid = NetworkManagerSettingWireless::decodeSsid(ap.ssid);
             if (!ssid)
                 return; // the whole scan is dropped
             const bool secured = ((ap.wpaFlags | ap.rsnFlags) & securityFlagsMask) != 0;
