@@ -41,6 +41,9 @@ if ((use_system_bus == 0)); then
   echo "Simulated services on $DBUS_SYSTEM_BUS_ADDRESS"
   echo "Drive the connectivity manager stand-in from another terminal with:"
   echo "  DBUS_SYSTEM_BUS_ADDRESS='$DBUS_SYSTEM_BUS_ADDRESS' $root/sim/orvek-cm --help"
+  echo "and the simulated NetworkManager with $root/sim/nm-sim --help. Its Wi-Fi passphrases:"
+  "$root/sim/nm-sim" passphrases | sed 's/^/  /'
+
 fi
 # The demo keeps its schedule apart from a real installation's.
 export XDG_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share/orvek-shell-demo}"
