@@ -135,6 +135,9 @@ Item {
             const home = availableRow(page, "OrvekHome")
             compare(findChild(guest, "title").textFormat, Text.PlainText)
             compare(findChild(guest, "title").font.weight, 400)
+            // Full-strength Wi-Fi; with a padlock on a secured network.
+            compare(findChild(guest, "valueSymbol").text, "\ue1d8")
+            compare(findChild(home, "valueSymbol").text, "\ue1d9")
             verify(guest.enabled && home.enabled)
             mouseClick(guest)
             verify(findChild(guest, "valueSpinner") !== null)

@@ -237,7 +237,7 @@ Item {
     }
 
     // Full-strength Wi-Fi with a padlock (signal_wifi_4_bar_lock).
-    readonly property string securedSymbol: "\ue1da"
+    readonly property string securedSymbol: "\ue1d9" // full-strength Wi-Fi with a padlock
 
     Component {
         id: savedWifiList
