@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.VirtualKeyboard
+import QtQuick.VirtualKeyboard.Settings
 import Orvek
 
 // The sheet that asks for a Wi-Fi passphrase, with its own on-screen
@@ -206,6 +207,11 @@ Drawer {
             InputPanel {
                 id: inputPanel
                 objectName: "inputPanel"
+                // The shell speaks US English; the keyboard's default is British.
+                Component.onCompleted: {
+                    VirtualKeyboardSettings.activeLocales = ["en_US"]
+                    VirtualKeyboardSettings.locale = "en_US"
+                }
                 // The panel keeps its style's proportions: as wide as fits
                 // the area's height, never wider than the sheet.
                 readonly property real aspect: keyboard.style
