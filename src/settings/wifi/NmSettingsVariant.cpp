@@ -89,6 +89,19 @@ GVariant *toGVariant(const QVariant &value)
 
 QVariant fromGVariant(GVariant *value);
 
+// The elements of an array, tuple or dictionary entry, each converted.
+QVariantList childrenFromGVariant(GVariant *value)
+{
+    QVariantList items;
+    const gsize count = g_variant_n_children(value);
+    for (gsize i = 0; i < count; ++i) {
+        GVariant *child = g_variant_get_child_value(value, i);
+        items << fromGVariant(child);
+        g_variant_unref(child);
+    }
+    return items;
+}
+
 QVariant arrayFromGVariant(GVariant *value)
 {
     const GVariantType *type = g_variant_get_type(value);
@@ -127,14 +140,7 @@ QVariant arrayFromGVariant(GVariant *value)
         }
         return map;
     }
-    QVariantList items;
-    const gsize count = g_variant_n_children(value);
-    for (gsize i = 0; i < count; ++i) {
-        GVariant *child = g_variant_get_child_value(value, i);
-        items << fromGVariant(child);
-        g_variant_unref(child);
-    }
-    return items;
+    return childrenFromGVariant(value);
 }
 
 QVariant fromGVariant(GVariant *value)
@@ -182,14 +188,7 @@ QVariant fromGVariant(GVariant *value)
         return arrayFromGVariant(value);
     case G_VARIANT_CLASS_TUPLE:
     case G_VARIANT_CLASS_DICT_ENTRY: {
-        QVariantList items;
-        const gsize count = g_variant_n_children(value);
-        for (gsize i = 0; i < count; ++i) {
-            GVariant *child = g_variant_get_child_value(value, i);
-            items << fromGVariant(child);
-            g_variant_unref(child);
-        }
-        return items;
+        return childrenFromGVariant(value);
     }
     }
     return QVariant();
