@@ -301,9 +301,10 @@ private Q_SLOTS:
     void biosensorEmptyListEmptiesAgainAfterThreeSeconds()
     {
         const auto state = open(DeviceType::Biosensor);
-        QVERIFY(redrawOn(*state, emitArgs("AvailableBiosensors", {})));
+        // Started before the signal is sent, so the page's 3 s run inside it.
         QElapsedTimer sinceEmpty;
         sinceEmpty.start();
+        QVERIFY(redrawOn(*state, emitArgs("AvailableBiosensors", {})));
         QCOMPARE(state->view(), State::Loading);
 
         QTest::qWait(1000); // the rule is about time: the second list comes 1 s later
