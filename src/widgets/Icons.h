@@ -27,6 +27,15 @@ inline const QString arrowForward = QString(QChar(0xE5E1));
 inline const QString thumbUp = QString(QChar(0xE8DC));
 inline const QString chevronLeft = QString(QChar(0xE5CB));
 inline const QString chevronRight = QString(QChar(0xE5CC));
+inline const QString signalWifi = QString(QChar(0xE1D8));     // full strength
+inline const QString signalWifiLock = QString(QChar(0xE1D9)); // full strength, padlock
+inline const QString bin = QString(QChar(0xE872));
+inline const QString shield = QString(QChar(0xE9E0));
+inline const QString noShield = QString(QChar(0xE9D4));
+inline const QString globe = QString(QChar(0xE80B));
+inline const QString eyeOpen = QString(QChar(0xE8F4));
+inline const QString eyeCrossed = QString(QChar(0xE8F5));
+inline const QString circledCross = QString(QChar(0xE888));
 } // namespace Glyph
 
 // The glyphs the QML views draw directly.

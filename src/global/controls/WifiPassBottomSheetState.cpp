@@ -1,13 +1,8 @@
 #include "WifiPassBottomSheetState.h"
 
-#include <QDebug>
+#include "Icons.h"
 
-namespace {
-// Material Icons: visibility, visibility_off, highlight_off.
-const QString kEyeOpen = QString(QChar(0xE8F4));
-const QString kEyeCrossed = QString(QChar(0xE8F5));
-const QString kCircledCross = QString(QChar(0xE888));
-} // namespace
+#include <QDebug>
 
 WifiPassBottomSheetState::WifiPassBottomSheetState(QObject *parent)
     : QObject(parent)
@@ -44,12 +39,12 @@ void WifiPassBottomSheetState::setSubmitAction(const QJSValue &action)
 
 QString WifiPassBottomSheetState::eyeGlyph() const
 {
-    return m_passwordVisible ? kEyeOpen : kEyeCrossed;
+    return m_passwordVisible ? Glyph::eyeOpen : Glyph::eyeCrossed;
 }
 
 QString WifiPassBottomSheetState::closeGlyph() const
 {
-    return kCircledCross;
+    return Glyph::circledCross;
 }
 
 void WifiPassBottomSheetState::togglePasswordVisible()

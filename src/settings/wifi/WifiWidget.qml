@@ -230,14 +230,13 @@ Item {
                 width: ListView.view.width
                 title: label
                 fontWeight: 400
-                value: spinning ? null : ({ symbol: secured ? page.securedSymbol : wifiState.signalGlyph })
+                value: spinning ? null : ({ symbol: secured ? wifiState.lockGlyph : wifiState.signalGlyph })
                 pressAction: wifiState.connecting ? null : () => wifiState.tapAvailable(index)
             }
         }
     }
 
     // Full-strength Wi-Fi with a padlock (signal_wifi_4_bar_lock).
-    readonly property string securedSymbol: "\ue1d9" // full-strength Wi-Fi with a padlock
 
     Component {
         id: savedWifiList

@@ -1,20 +1,20 @@
 #include "WifiWidgetState.h"
 
+#include "Icons.h"
 #include "NetworkManagerClient.h"
 #include "NetworkManagerSetting.h"
 
 #include <QVariantMap>
 #include <algorithm>
 
-const QString WifiWidgetState::wifiGlyph = QString(QChar(0xE63E));     // wifi
-const QString WifiWidgetState::signalGlyph = QString(QChar(0xE1D8));   // signal_wifi_4_bar
-const QString WifiWidgetState::lockGlyph = QString(QChar(0xE897));     // lock
-const QString WifiWidgetState::binGlyph = QString(QChar(0xE872));      // delete
-const QString WifiWidgetState::shieldGlyph = QString(QChar(0xE9E0));   // shield
-const QString WifiWidgetState::noShieldGlyph = QString(QChar(0xE9D4)); // remove_moderator
-const QString WifiWidgetState::globeGlyph = QString(QChar(0xE80B));    // public
+const QString WifiWidgetState::wifiGlyph = Glyph::wifi;
+const QString WifiWidgetState::signalGlyph = Glyph::signalWifi;
+const QString WifiWidgetState::lockGlyph = Glyph::signalWifiLock;
+const QString WifiWidgetState::binGlyph = Glyph::bin;
+const QString WifiWidgetState::shieldGlyph = Glyph::shield;
+const QString WifiWidgetState::noShieldGlyph = Glyph::noShield;
+const QString WifiWidgetState::globeGlyph = Glyph::globe;
 const QString WifiWidgetState::noAddressText = QStringLiteral("Not assigned");
-
 
 WifiWidgetState::WifiWidgetState(QObject *parent) : QObject(parent), m_nm(nmClient())
 {

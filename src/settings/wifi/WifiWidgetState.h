@@ -65,7 +65,7 @@ public:
 
     static const QString wifiGlyph;
     static const QString signalGlyph;
-    static const QString lockGlyph;
+    static const QString lockGlyph; // full-strength Wi-Fi with a padlock: a secured row
     static const QString binGlyph;
     static const QString shieldGlyph;
     static const QString noShieldGlyph;
