@@ -23,8 +23,8 @@ SettingsWidgetState::SettingsWidgetState(QObject *parent) : QObject(parent)
           framed(QStringLiteral("Biosensor"), devicesPage, device(DeviceType::Biosensor)) },
         { { Glyph::scale, QStringLiteral("Scale") }, framed(QStringLiteral("Scale"), devicesPage, device(DeviceType::Scale)) },
         { { Glyph::wifi, QStringLiteral("Wifi") }, framed(QStringLiteral("Wifi"), QStringLiteral("settings/wifi/WifiWidget.qml")) },
-        { { Glyph::powerSettings, QStringLiteral("Power") }, framed(QStringLiteral("Power"), {}) },
-        { { Glyph::infoOutline, QStringLiteral("About") }, framed(QStringLiteral("About"), {}) },
+        { { Glyph::powerSettings, QStringLiteral("Power") }, framed(QStringLiteral("Power"), QStringLiteral("settings/power/PowerWidget.qml")) },
+        { { Glyph::infoOutline, QStringLiteral("About") }, framed(QStringLiteral("About"), QStringLiteral("settings/about/AboutWidget.qml")) },
         // Recognised by being last; its page is a hub frame that is never opened.
         { { Glyph::timer10, QStringLiteral("Activate Protocol") }, SettingsPageRef { settingsHeading, {}, {} } },
     };

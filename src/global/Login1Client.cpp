@@ -1,0 +1,1 @@
+#include "Login1Client.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+// Placeholder: the logind client of the Power page.

@@ -1,0 +1,5 @@
+import QtQuick
+
+// Placeholder until the page is built.
+Item {
+}
