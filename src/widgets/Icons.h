@@ -36,6 +36,11 @@ inline const QString globe = QString(QChar(0xE80B));
 inline const QString eyeOpen = QString(QChar(0xE8F4));
 inline const QString eyeCrossed = QString(QChar(0xE8F5));
 inline const QString circledCross = QString(QChar(0xE888));
+inline const QString computer = QString(QChar(0xE30A));
+inline const QString link = QString(QChar(0xE157));
+inline const QString cloud = QString(QChar(0xE2BD));
+inline const QString widgets = QString(QChar(0xE1BD));
+inline const QString backspace = QString(QChar(0xE14A));
 } // namespace Glyph
 
 // The glyphs the QML views draw directly.
@@ -55,6 +60,8 @@ class Icons : public QObject
     Q_PROPERTY(QString thumbUp MEMBER thumbUp CONSTANT)
     Q_PROPERTY(QString chevronLeft MEMBER chevronLeft CONSTANT)
     Q_PROPERTY(QString chevronRight MEMBER chevronRight CONSTANT)
+    Q_PROPERTY(QString checkCircle MEMBER checkCircle CONSTANT)
+    Q_PROPERTY(QString backspace MEMBER backspace CONSTANT)
 public:
     using QObject::QObject;
     const QString settings = Glyph::settings;
@@ -68,4 +75,6 @@ public:
     const QString thumbUp = Glyph::thumbUp;
     const QString chevronLeft = Glyph::chevronLeft;
     const QString chevronRight = Glyph::chevronRight;
+    const QString checkCircle = Glyph::checkCircle;
+    const QString backspace = Glyph::backspace;
 };
