@@ -1,12 +1,17 @@
 #pragma once
 
+#include "AccessCode.h"
+
 #include <QString>
 
 // The device's own settings for the cloud row of the About page: the
 // six-digit access code and the cloud public key. They are device data,
 // provisioned by scripts/provision-device.sh, never built into the program.
 //
-// Placeholder interface; the reader is still to be written.
+// The file holds `key=value` lines (`#` comments and blank lines allowed):
+//   access_code=NNNNNN
+//   cloud_public_key=PATH   (a PEM "PUBLIC KEY" file; relative to the folder
+//                            of the settings file)
 class DeviceSettings
 {
 public:
@@ -21,4 +26,8 @@ public:
     // The public key text the cloud QR code holds (279 characters), or
     // empty when the key is missing or refused.
     QString cloudQrText() const;
+
+private:
+    AccessCode m_accessCode;
+    QString m_cloudQrText;
 };
