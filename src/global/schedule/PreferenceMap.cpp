@@ -98,20 +98,15 @@ QStringList memberOrder(const QByteArray &bytes)
 
 bool PreferenceMap::contains(const QString &key) const
 {
-    for (const auto &entry : m_entries) {
-        if (entry.first == key)
-            return true;
-    }
-    return false;
+    return m_positions.contains(key);
 }
 
 QJsonValue PreferenceMap::value(const QString &key) const
 {
-    for (const auto &entry : m_entries) {
-        if (entry.first == key)
-            return entry.second;
-    }
-    return QJsonValue(QJsonValue::Undefined);
+    const auto it = m_positions.constFind(key);
+    if (it == m_positions.constEnd())
+        return QJsonValue(QJsonValue::Undefined);
+    return m_entries.at(*it).second;
 }
 
 std::optional<qint64> PreferenceMap::intValue(const QString &key, qint64 whenAbsent) const
@@ -143,12 +138,12 @@ std::optional<QStringList> PreferenceMap::stringListValue(const QString &key) co
 
 void PreferenceMap::insert(const QString &key, const QJsonValue &value)
 {
-    for (auto &entry : m_entries) {
-        if (entry.first == key) {
-            entry.second = value;
-            return;
-        }
+    const auto it = m_positions.constFind(key);
+    if (it != m_positions.constEnd()) {
+        m_entries[*it].second = value;
+        return;
     }
+    m_positions.insert(key, m_entries.size());
     m_entries.append({key, value});
 }
 

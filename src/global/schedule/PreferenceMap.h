@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -33,4 +34,7 @@ public:
 
 private:
     QList<std::pair<QString, QJsonValue>> m_entries;
+    // Position of each key in m_entries: a file of many keys loads in
+    // linear time instead of scanning the list for every key.
+    QHash<QString, qsizetype> m_positions;
 };
