@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace {
 const QString fileName = QStringLiteral("shared_preferences.json");
 const QString asideSuffix = QStringLiteral(".corrupt");
@@ -129,8 +132,16 @@ bool PreferencesStore::save()
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
     const QByteArray bytes = m_map.toCompactJson();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
+    // QSaveFile keeps the bytes in its buffer, and commit() renames the
+    // temporary file over the good one even when writing them out fails
+    // (disk full). Write and sync them here, while the save can still be
+    // cancelled and the old file kept.
+    QString error;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        error = file.errorString();
+    else if (::fsync(file.handle()) != 0 && errno != EINVAL) // EINVAL: cannot sync, nothing lost
+        error = qt_error_string(errno);
+    if (!error.isEmpty()) {
         file.cancelWriting();
         return fail(error);
     }
