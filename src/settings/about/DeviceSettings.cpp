@@ -17,12 +17,12 @@ const QByteArray kAccessCodeKey = "access_code";
 const QByteArray kCloudPublicKeyKey = "cloud_public_key";
 
 // A key is named in a log line only when it cannot be holding a code.
-QString loggableKey(const QByteArray &key)
+QString unknownKey(const QByteArray &key)
 {
     static const QRegularExpression letters(QStringLiteral("^[A-Za-z_]{1,40}$"));
     const QString text = QString::fromLatin1(key);
-    return letters.match(text).hasMatch() ? QLatin1Char('"') + text + QLatin1Char('"')
-                                          : QStringLiteral("(unreadable)");
+    return letters.match(text).hasMatch() ? QStringLiteral("unknown key \"%1\"").arg(text)
+                                          : QStringLiteral("unknown key");
 }
 
 } // namespace
@@ -71,7 +71,7 @@ DeviceSettings DeviceSettings::load(const QString &path)
             keyTwice = keyTwice || keyPath.has_value();
             keyPath = value;
         } else {
-            log(QStringLiteral("line %1: unknown key %2; ignored").arg(i + 1).arg(loggableKey(key)));
+            log(QStringLiteral("line %1: %2; ignored").arg(i + 1).arg(unknownKey(key)));
         }
     }
 
