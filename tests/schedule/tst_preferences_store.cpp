@@ -127,6 +127,63 @@ private Q_SLOTS:
         QCOMPARE(m_sandbox->readFile(aside + QStringLiteral(".2")), QByteArray("third"));
     }
 
+    void symbolicLinkIsKeptAsideNotFollowed_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<bool>("linkedAfterLoad");
+        QTest::newRow("link to a JSON file elsewhere") << true << false;
+        QTest::newRow("dangling link") << false << false;
+        QTest::newRow("link made after loading") << true << true;
+        QTest::newRow("dangling link made after loading") << false << true;
+    }
+    void symbolicLinkIsKeptAsideNotFollowed()
+    {
+        QFETCH(bool, targetExists);
+        QFETCH(bool, linkedAfterLoad);
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("other.json"));
+        const QByteArray targetBytes("{\"survey_at\":1718467200000,\"other\":[\"kept\"]}");
+        if (targetExists) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(targetBytes);
+        }
+        auto &store = PreferencesStore::instance();
+        QByteArray expected("{\"survey_at\":5}");
+        if (linkedAfterLoad) {
+            QVERIFY(store.writeValue(PreferenceKeys::protocolTill, qint64(-1)));
+            QVERIFY(QFile::remove(m_sandbox->filePath()));
+            expected = "{\"protocol_till\":-1,\"survey_at\":5}";
+        } else {
+            QVERIFY(QDir().mkpath(m_sandbox->storeDir()));
+        }
+        QVERIFY(QFile::link(target, m_sandbox->filePath()));
+        DiagnosticCapture log;
+
+        if (!linkedAfterLoad)
+            QVERIFY(store.readAll().isEmpty()); // nothing read through the link
+        QVERIFY(store.writeValue(PreferenceKeys::surveyAt, qint64(5)));
+
+        const QString aside = m_sandbox->filePath() + QStringLiteral(".corrupt");
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.first().contains(aside), qPrintable(log.lines.first()));
+        QCOMPARE(QFileInfo(aside).symLinkTarget(), target);
+        const QFileInfo written(m_sandbox->filePath());
+        QVERIFY(written.isFile() && !written.isSymLink());
+        QCOMPARE(m_sandbox->readFile(), expected);
+        if (targetExists)
+            QCOMPARE(m_sandbox->readFile(target), targetBytes);
+        else
+            QVERIFY(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+
+        // A damaged file found later takes the next name: the kept link stays.
+        store.unloadForTests();
+        m_sandbox->writeFile("{damaged");
+        QVERIFY(store.readAll().isEmpty());
+        QCOMPARE(m_sandbox->readFile(aside + QStringLiteral(".1")), QByteArray("{damaged"));
+        QCOMPARE(QFileInfo(aside).symLinkTarget(), target);
+    }
+
     void textWhereIntegerBelongsFailsOnlyThatKey()
     {
         const QByteArray bytes("{\"survey_at\":\"tomorrow\",\"measure_weight_at\":1718467200000}");

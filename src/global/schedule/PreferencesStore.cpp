@@ -8,11 +8,25 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
 const QString fileName = QStringLiteral("shared_preferences.json");
 const QString asideSuffix = QStringLiteral(".corrupt");
+const QString linkReason = QStringLiteral("a symbolic link, not followed");
+
+bool isLink(const QString &path)
+{
+    return QFileInfo(path).isSymLink();
+}
+
+// A name is taken by a file, and by a link even when it leads nowhere.
+bool isTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
 } // namespace
 
 PreferencesStore &PreferencesStore::instance()
@@ -69,7 +83,15 @@ void PreferencesStore::ensureLoaded()
     m_map = PreferenceMap();
 
     const QString path = filePath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
+        return;
+    // Through a link the store would read, and later rewrite, some other
+    // file, or create one wherever a dangling link points.
+    if (isLink(path)) {
+        m_fileLocked = !setAside(path, linkReason);
+        return;
+    }
+    if (!QFileInfo::exists(path))
         return;
 
     QFile file(path);
@@ -95,10 +117,15 @@ bool PreferencesStore::setAside(const QString &path, const QString &reason)
 {
     // Never replace an earlier aside copy: take the first free name.
     QString aside = path + asideSuffix;
-    for (int n = 1; QFileInfo::exists(aside); ++n)
+    for (int n = 1; isTaken(aside); ++n)
         aside = path + asideSuffix + QLatin1Char('.') + QString::number(n);
 
-    if (QFile::rename(path, aside)) {
+    // QFile::rename looks through a link and refuses a dangling one; the
+    // link itself is what has to move.
+    const bool moved = isLink(path)
+        ? std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0
+        : QFile::rename(path, aside);
+    if (moved) {
         diagnostic(QStringLiteral("Preferences file unreadable (%1), kept aside as %2")
                        .arg(reason, aside));
         return true;
@@ -119,8 +146,16 @@ bool PreferencesStore::save()
         diagnostic(QStringLiteral("Error saving preferences to disk: ") + error);
         return false;
     };
-    if (m_fileLocked)
+    const auto locked = [&] {
         return fail(QStringLiteral("%1 is unreadable and is left untouched").arg(path));
+    };
+    if (m_fileLocked)
+        return locked();
+    // QSaveFile would write through a link made since the file was loaded.
+    if (isLink(path) && !setAside(path, linkReason)) {
+        m_fileLocked = true;
+        return locked();
+    }
 
     const QString directory = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(directory))
