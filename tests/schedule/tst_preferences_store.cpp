@@ -184,6 +184,72 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(aside).symLinkTarget(), target);
     }
 
+    void leftoverTemporaryFileIsRemovedAtLoad_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // file, directory or link
+        QTest::addColumn<bool>("removed");
+
+        const QString ours = QStringLiteral("shared_preferences.json.AbCdEf");
+        QTest::newRow("left by a save") << ours << "file" << true;
+        QTest::newRow("left by a save, lower case") << "shared_preferences.json.qwerty" << "file" << true;
+        QTest::newRow("left by a save, upper case") << "shared_preferences.json.QWERTY" << "file" << true;
+        QTest::newRow("aside copy") << "shared_preferences.json.corrupt" << "file" << false;
+        QTest::newRow("numbered aside copy") << "shared_preferences.json.corrupt.1" << "file" << false;
+        QTest::newRow("five letters") << "shared_preferences.json.AbCdE" << "file" << false;
+        QTest::newRow("seven letters") << "shared_preferences.json.AbCdEfG" << "file" << false;
+        QTest::newRow("a digit") << "shared_preferences.json.AbC4Ef" << "file" << false;
+        QTest::newRow("trailing tilde") << ours + "~" << "file" << false;
+        QTest::newRow("other file's") << "preferences.json.AbCdEf" << "file" << false;
+        QTest::newRow("longer name") << "old_shared_preferences.json.AbCdEf" << "file" << false;
+        QTest::newRow("directory") << ours << "directory" << false;
+        QTest::newRow("link") << ours << "link" << false;
+    }
+    void leftoverTemporaryFileIsRemovedAtLoad()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        const QByteArray stored("{\"survey_at\":7}");
+        m_sandbox->writeFile(stored);
+        const QString leftover = QDir(m_sandbox->storeDir()).filePath(name);
+        QTemporaryDir elsewhere;
+        if (kind == QLatin1String("directory")) {
+            QVERIFY(QDir().mkpath(leftover));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere.path(), leftover));
+        } else {
+            QFile file(leftover);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"survey_at\":");
+        }
+        DiagnosticCapture log;
+
+        QCOMPARE(PreferencesStore::instance().readAll().intValue(PreferenceKeys::surveyAt, 0),
+                 std::optional<qint64>(7));
+        const QFileInfo after(leftover);
+        QCOMPARE(after.exists() || after.isSymLink(), !removed);
+        QCOMPARE(log.lines.size(), removed ? 1 : 0);
+        if (removed)
+            QVERIFY2(log.lines.first().contains(leftover), qPrintable(log.lines.first()));
+        QCOMPARE(m_sandbox->readFile(), stored);
+        QVERIFY(QFileInfo(elsewhere.path()).isDir());
+    }
+
+    void leftoverTemporaryFilesGoWhenNoSaveEverFinished()
+    {
+        QVERIFY(QDir().mkpath(m_sandbox->storeDir()));
+        for (const char *name : {"shared_preferences.json.XyZabc", "shared_preferences.json.QrStUv"}) {
+            QFile file(QDir(m_sandbox->storeDir()).filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        DiagnosticCapture log;
+
+        QVERIFY(PreferencesStore::instance().readAll().isEmpty());
+        QCOMPARE(log.lines.size(), 2);
+        QVERIFY(QDir(m_sandbox->storeDir()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
+
     void textWhereIntegerBelongsFailsOnlyThatKey()
     {
         const QByteArray bytes("{\"survey_at\":\"tomorrow\",\"measure_weight_at\":1718467200000}");

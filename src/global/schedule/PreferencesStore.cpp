@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -85,6 +86,7 @@ void PreferencesStore::ensureLoaded()
     const QString path = filePath();
     if (path.isEmpty())
         return;
+    removeLeftoverTemporaries(path);
     // Through a link the store would read, and later rewrite, some other
     // file, or create one wherever a dangling link points.
     if (isLink(path)) {
@@ -111,6 +113,24 @@ void PreferencesStore::ensureLoaded()
     // A damaged file would otherwise block the schedule for good; keep it
     // for inspection and start afresh.
     m_fileLocked = !setAside(path, QStringLiteral("not a JSON object"));
+}
+
+void PreferencesStore::removeLeftoverTemporaries(const QString &path)
+{
+    // QSaveFile writes <file>.XXXXXX (six letters) next to the file; a
+    // process killed in the middle of a save leaves it behind. Anything
+    // else of a similar name is not ours to remove.
+    static const QRegularExpression ours(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(fileName) + QStringLiteral("\\.[A-Za-z]{6}")));
+    const QFileInfoList entries = QFileInfo(path).absoluteDir().entryInfoList(
+        {fileName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (!ours.match(entry.fileName()).hasMatch() || entry.isSymLink() || !entry.isFile())
+            continue;
+        if (QFile::remove(entry.filePath()))
+            diagnostic(QStringLiteral("Removed a preferences file left by an interrupted save: %1")
+                           .arg(entry.filePath()));
+    }
 }
 
 bool PreferencesStore::setAside(const QString &path, const QString &reason)

@@ -28,6 +28,8 @@ public:
 private:
     PreferencesStore() = default;
     void ensureLoaded();
+    // Temporary files of saves that never finished, next to the file.
+    static void removeLeftoverTemporaries(const QString &path);
     // Moves an unreadable file out of the way; false when it had to stay.
     bool setAside(const QString &path, const QString &reason);
     bool save();
