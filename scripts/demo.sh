@@ -32,6 +32,12 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+# A throwaway access code and cloud key for the About page.
+code=$("$root/scripts/provision-device.sh" --dir "$runtime/device" --print-code 2> "$runtime/provision.log") \
+  || { cat "$runtime/provision.log" >&2; exit 1; }
+export ORVEK_DEVICE_SETTINGS="$runtime/device/device.conf"
+echo "About page access code: $code"
+
 if ((use_system_bus == 0)); then
   /usr/bin/python3 "$root/sim/services.py" --demo --address-file "$runtime/bus" > "$runtime/services.log" 2>&1 &
   pids+=($!)
