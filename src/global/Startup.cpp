@@ -16,8 +16,9 @@ Startup::Startup(int networkManagerWaitMs, QObject *parent)
 
 void Startup::run()
 {
-    // The preferences store resolves its directory from the environment when
-    // it first needs the file; creating it here is all it takes to install it.
+    // Creating the preferences store takes the program name it files under
+    // from the running executable, which a package upgrade may later replace;
+    // it finds the file when it is first read.
     PreferencesStore::instance();
 
     NetworkManagerClient &nm = nmClient();

@@ -36,12 +36,24 @@ PreferencesStore &PreferencesStore::instance()
     return store;
 }
 
+PreferencesStore::PreferencesStore()
+    // The program name is the running executable's, links resolved. Taken
+    // once: after a package upgrade replaces the executable, the link reads
+    // "... (deleted)" and no longer names a file.
+    : m_programName(QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
+                        .completeBaseName())
+{
+}
+
 QString PreferencesStore::filePath()
 {
-    // The program name is the running executable's, links resolved.
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString programName = QFileInfo(executable).completeBaseName();
-    if (programName.isEmpty())
+    const PreferencesStore &store = instance();
+    return store.m_loaded ? store.m_path : store.locate();
+}
+
+QString PreferencesStore::locate() const
+{
+    if (m_programName.isEmpty())
         return QString();
 
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
@@ -51,7 +63,7 @@ QString PreferencesStore::filePath()
             return QString();
         dataHome = home + QStringLiteral("/.local/share");
     }
-    return QDir(dataHome).filePath(programName + QLatin1Char('/') + fileName);
+    return QDir(dataHome).filePath(m_programName + QLatin1Char('/') + fileName);
 }
 
 const PreferenceMap &PreferencesStore::readAll()
@@ -73,6 +85,7 @@ void PreferencesStore::unloadForTests()
 {
     m_map = PreferenceMap();
     m_loaded = false;
+    m_path.clear();
     m_fileLocked = false;
 }
 
@@ -83,7 +96,9 @@ void PreferencesStore::ensureLoaded()
     m_loaded = true;
     m_map = PreferenceMap();
 
-    const QString path = filePath();
+    // Every save goes to the place found here.
+    m_path = locate();
+    const QString &path = m_path;
     if (path.isEmpty())
         return;
     removeLeftoverTemporaries(path);
@@ -157,7 +172,7 @@ bool PreferencesStore::setAside(const QString &path, const QString &reason)
 
 bool PreferencesStore::save()
 {
-    const QString path = filePath();
+    const QString &path = m_path;
     if (path.isEmpty()) {
         diagnostic(QStringLiteral("Unable to determine where to write preferences."));
         return false;

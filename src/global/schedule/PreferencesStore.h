@@ -19,14 +19,16 @@ public:
     // Returns whether the file was written.
     bool writeValue(const QString &key, const QJsonValue &value);
 
-    // Where the file lives now ("" when it cannot be determined).
+    // Where the file lives: fixed when the store loads, and before that
+    // where it would load from now ("" when it cannot be determined).
     static QString filePath();
 
     // Tests: forget the loaded map so the next read loads the file again.
     void unloadForTests();
 
 private:
-    PreferencesStore() = default;
+    PreferencesStore();
+    QString locate() const;
     void ensureLoaded();
     // Temporary files of saves that never finished, next to the file.
     static void removeLeftoverTemporaries(const QString &path);
@@ -34,8 +36,11 @@ private:
     bool setAside(const QString &path, const QString &reason);
     bool save();
 
+    // The running executable's name, taken when the store is created.
+    const QString m_programName;
     PreferenceMap m_map;
     bool m_loaded = false;
+    QString m_path;
     // An unreadable file could not be moved aside: never overwrite it.
     bool m_fileLocked = false;
 };
