@@ -1,7 +1,35 @@
 #include "GradingTable.h"
 
+#include "Diagnostics.h"
+
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <cmath>
+#include <limits>
+
+namespace {
+
+// A whole number an int holds; converting anything else (3000000000,
+// -1e300, NaN) to int is undefined.
+std::optional<int> asScore(const QJsonValue &leaf)
+{
+    if (!leaf.isDouble())
+        return std::nullopt;
+    const double value = leaf.toDouble();
+    if (!(value >= double(std::numeric_limits<int>::min()) && value <= double(std::numeric_limits<int>::max())))
+        return std::nullopt;
+    if (value != std::floor(value))
+        return std::nullopt;
+    return int(value);
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+} // namespace
 
 std::optional<GradingTable> GradingTable::fromJson(const QByteArray &bytes)
 {
@@ -40,12 +68,17 @@ std::optional<int> GradingTable::lookup(const Path &path) const
             return std::nullopt;
         node = node.toObject().value(label);
     }
-    if (!node.isDouble())
+    if (node.isUndefined())
         return std::nullopt;
-    const double value = node.toDouble();
-    if (value != std::floor(value))
-        return std::nullopt;
-    return int(value);
+    const std::optional<int> score = asScore(node);
+    if (!score) {
+        // The path is there but its leaf is no score: a fault in the table.
+        QStringList where{path.member};
+        where += path.labels;
+        diagnostic(QStringLiteral("Grading table: the score at \"%1\" is not an integer: %2")
+                       .arg(where.join(QStringLiteral("\" > \"")), jsonText(node)));
+    }
+    return score;
 }
 
 int GradingTable::score(const QString &symptom, const QStringList &labels) const

@@ -29,7 +29,9 @@ public:
     };
     static std::optional<Path> pathFor(const QString &symptom, const QStringList &labels);
 
-    // The integer at the end of the path, or nullopt when it is missing.
+    // The integer at the end of the path; nullopt when the path is missing,
+    // or (with one diagnostic line) when its leaf is not an integer an int
+    // can hold.
     std::optional<int> lookup(const Path &path) const;
 
     const QJsonObject &json() const { return m_table; }

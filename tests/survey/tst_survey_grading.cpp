@@ -14,7 +14,7 @@ using SurveyTest::Sandbox;
 namespace {
 
 const QByteArray kTable = R"({
-  "single": {"A": 1, "B": 2, "F": 2.5, "none": 0, "low": 1, "high": 2, "top": 3},
+  "single": {"A": 1, "B": 2, "F": 2.5, "H": 3000000000, "none": 0, "low": 1, "high": 2, "top": 3},
   "double": {"A": {"B": 3}},
   "triple": {"A": {"B": {"C": 4}}, "B": {"C": {"D": 5}}, "X": 7},
   "comment": "ignored"
@@ -46,6 +46,8 @@ private Q_SLOTS:
 
     void score_data();
     void score();
+    void leafMustBeAnIntScore_data();
+    void leafMustBeAnIntScore();
     void scheduleEffects_data();
     void scheduleEffects();
     void diagnosticsOfOneGrading();
@@ -88,6 +90,7 @@ void TestSurveyGrading::score_data()
     QTest::newRow("missing second label") << "Cough" << QStringList{"A", "Z"} << 0;
     QTest::newRow("missing first label") << "Cough" << QStringList{"Z", "B"} << 0;
     QTest::newRow("leaf not an integer") << "Cough" << QStringList{"F"} << 0;
+    QTest::newRow("leaf out of range") << "Cough" << QStringList{"H"} << 0;
     QTest::newRow("leaf where a level is expected") << "Cough" << QStringList{"X", "B", "C"} << 0;
     QTest::newRow("level where a leaf is expected") << "Cough" << QStringList{"A", "B"} << 3;
     QTest::newRow("path too short for its tree") << "Cough" << QStringList{"A", "B", "Z"} << 0;
@@ -101,6 +104,49 @@ void TestSurveyGrading::score()
     const std::optional<GradingTable> table = GradingTable::fromJson(kTable);
     QVERIFY(table);
     QCOMPARE(table->score(symptom, labels), expected);
+}
+
+void TestSurveyGrading::leafMustBeAnIntScore_data()
+{
+    QTest::addColumn<QByteArray>("leaf"); // JSON text; empty: no leaf at all
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("no leaf") << QByteArray() << 0 << false;
+    QTest::newRow("zero") << QByteArray("0") << 0 << false;
+    QTest::newRow("largest int") << QByteArray("2147483647") << 2147483647 << false;
+    QTest::newRow("smallest int") << QByteArray("-2147483648") << int(-2147483648LL) << false;
+    QTest::newRow("whole, with a point") << QByteArray("3.0") << 3 << false;
+    QTest::newRow("whole, with an exponent") << QByteArray("2e1") << 20 << false;
+    QTest::newRow("one past the largest") << QByteArray("2147483648") << 0 << true;
+    QTest::newRow("one below the smallest") << QByteArray("-2147483649") << 0 << true;
+    QTest::newRow("3000000000") << QByteArray("3000000000") << 0 << true;
+    QTest::newRow("-1e300") << QByteArray("-1e300") << 0 << true;
+    QTest::newRow("1e300") << QByteArray("1e300") << 0 << true;
+    QTest::newRow("fraction") << QByteArray("1.5") << 0 << true;
+    QTest::newRow("negative fraction") << QByteArray("-0.5") << 0 << true;
+    QTest::newRow("digits as text") << QByteArray("\"2\"") << 0 << true;
+    QTest::newRow("boolean") << QByteArray("true") << 0 << true;
+    QTest::newRow("null") << QByteArray("null") << 0 << true;
+    QTest::newRow("list") << QByteArray("[2]") << 0 << true;
+    QTest::newRow("level instead of a leaf") << QByteArray("{\"x\":2}") << 0 << true;
+}
+
+void TestSurveyGrading::leafMustBeAnIntScore()
+{
+    QFETCH(QByteArray, leaf);
+    QFETCH(int, expected);
+    QFETCH(bool, logged);
+    const QByteArray json = leaf.isEmpty() ? QByteArray(R"({"single": {"other": 1}})")
+                                           : R"({"single": {"other": 1, "L": )" + leaf + "}}";
+    const std::optional<GradingTable> table = GradingTable::fromJson(json);
+    QVERIFY(table);
+    const qsizetype before = m_sandbox->lines().size();
+
+    QCOMPARE(table->score(QStringLiteral("Cough"), {QStringLiteral("L")}), expected);
+    const QStringList lines = m_sandbox->lines().mid(before);
+    QCOMPARE(lines.size(), logged ? 1 : 0);
+    if (logged)
+        QVERIFY2(lines.first().contains(QStringLiteral("\"single\" > \"L\"")), qPrintable(lines.first()));
 }
 
 void TestSurveyGrading::scheduleEffects_data()
