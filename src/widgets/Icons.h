@@ -17,7 +17,8 @@ inline const QString watch = QString(QChar(0xE334));
 inline const QString settings = QString(QChar(0xE8B8));
 inline const QString wifi = QString(QChar(0xE63E));
 inline const QString wifiNoInternet = QString(QChar(0xF064));
-inline const QString powerSettings = QString(QChar(0xE8AC));
+inline const QString powerSettings = QString(QChar(0xE8AC)); // outlined power symbol
+inline const QString restart = QString(QChar(0xF053));       // restart_alt
 inline const QString infoOutline = QString(QChar(0xE88F));
 inline const QString timer10 = QString(QChar(0xE423));
 inline const QString circleOutline = QString(QChar(0xE836));
@@ -55,6 +56,8 @@ class Icons : public QObject
     Q_PROPERTY(QString wifi MEMBER wifi CONSTANT)
     Q_PROPERTY(QString wifiNoInternet MEMBER wifiNoInternet CONSTANT)
     Q_PROPERTY(QString powerOff MEMBER powerOff CONSTANT)
+    Q_PROPERTY(QString powerSettings MEMBER powerSettings CONSTANT)
+    Q_PROPERTY(QString restart MEMBER restart CONSTANT)
     Q_PROPERTY(QString arrowBack MEMBER arrowBack CONSTANT)
     Q_PROPERTY(QString arrowForward MEMBER arrowForward CONSTANT)
     Q_PROPERTY(QString thumbUp MEMBER thumbUp CONSTANT)
@@ -70,6 +73,8 @@ public:
     const QString wifi = Glyph::wifi;
     const QString wifiNoInternet = Glyph::wifiNoInternet;
     const QString powerOff = Glyph::powerOff;
+    const QString powerSettings = Glyph::powerSettings;
+    const QString restart = Glyph::restart;
     const QString arrowBack = Glyph::arrowBack;
     const QString arrowForward = Glyph::arrowForward;
     const QString thumbUp = Glyph::thumbUp;
