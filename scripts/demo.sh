@@ -49,6 +49,10 @@ if ((use_system_bus == 0)); then
   echo "  DBUS_SYSTEM_BUS_ADDRESS='$DBUS_SYSTEM_BUS_ADDRESS' $root/sim/orvek-cm --help"
   echo "and the simulated NetworkManager with $root/sim/nm-sim --help. Its Wi-Fi passphrases:"
   "$root/sim/nm-sim" passphrases | sed 's/^/  /'
+  # Reboot and PowerOff reach only the simulated logind; say so here.
+  "$root/sim/logind-sim" watch &
+  pids+=($!)
+  echo "The Power page's Reboot and Shutdown go to the simulated logind: this machine is not restarted."
 
 fi
 # The demo keeps its schedule apart from a real installation's.
