@@ -52,6 +52,14 @@ QtObject {
                       onClosedAction: onClosed || null })
     }
 
+    // The cloud QR dialog: `text` as a QR code to scan with the companion
+    // app, or a short message when there is no text. onClosed runs once,
+    // after it has closed.
+    function showQrDialog(context, onClosed, text) {
+        return open(Qt.resolvedUrl("QrDialog.qml"), context,
+                    { qrText: text || "", onClosedAction: onClosed || null })
+    }
+
     // The Wi-Fi password sheet. onSubmit(text, sheet) runs on Connect and
     // leaves the sheet open for the caller to close; onClose runs once when
     // it closes without Connect.

@@ -8,7 +8,8 @@ import Orvek
 AbstractButton {
     id: row
     property string title
-    // {text, symbol} (either may be missing), or null while loading.
+    // {text, symbol, color} (any may be missing; the colour is the
+    // symbol's), or null while loading.
     property var value: null
     property real fontSize: 25.0
     property int fontWeight: 600
@@ -83,7 +84,7 @@ AbstractButton {
         }
         Component {
             id: valueSymbol
-            Text { objectName: "valueSymbol"; text: row.value.symbol || ""; color: "#626262"; font.family: Theme.iconFamily; font.pixelSize: row.fontSize }
+            Text { objectName: "valueSymbol"; text: row.value.symbol || ""; color: row.value.color || "#626262"; font.family: Theme.iconFamily; font.pixelSize: row.fontSize }
         }
     }
 }
