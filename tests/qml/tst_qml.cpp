@@ -69,6 +69,21 @@ public:
         return QDBusConnection::systemBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
     }
 
+    // What zbarimg (Debian zbar-tools) reads from the QR code in the image
+    // at `path`, as it prints it; "<failed>" when it reads nothing.
+    Q_INVOKABLE QString decodeQr(const QString &path)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), path });
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0) {
+            qWarning() << "zbarimg" << path << "failed";
+            return QStringLiteral("<failed>");
+        }
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
     Q_INVOKABLE void resetPreferences()
     {
         QDir(m_dataHome + QStringLiteral("/orvek-shell")).removeRecursively();
