@@ -939,9 +939,16 @@ class Services:
     def obj(self, bus_name, path):
         return self.bus.get_object(bus_name, path, introspect=False)
 
+    def networkmanager_launch(self):
+        '''How the mock is started, also by "nm-sim start" (the Wi-Fi device unless --nm=empty).'''
+        return {'argv': self.template_argv('networkmanager', {'Version': '1.42.4'}),
+                'log': self.log_path('networkmanager'),
+                'setup': {'nm': 'empty' if self.args.nm == 'empty' else 'mock', 'connected': self.args.connected}}
+
     def start_networkmanager(self):
-        self.start_template('networkmanager', NM_BUS, 'networkmanager', {'Version': '1.42.4'})
-        install_networkmanager_sim(self.bus, {'nm': self.args.nm, 'connected': self.args.connected})
+        launch = self.networkmanager_launch()
+        self.wait_for_name(NM_BUS, self.spawn('networkmanager', launch['argv']))
+        install_networkmanager_sim(self.bus, launch['setup'])
 
     def networkmanager_passphrases(self):
         if self.args.nm != 'mock':
@@ -975,6 +982,8 @@ class Services:
         # "orvek-cm start" launches the stand-in this way (also after --no-cm).
         self.env['ORVEK_CM_LAUNCH'] = json.dumps({'argv': self.connectivity_argv(),
                                                   'log': self.log_path('connectivity')})
+        # "nm-sim start" launches the mock this way (also after --no-nm and --hung-nm).
+        self.env['ORVEK_NM_LAUNCH'] = json.dumps(self.networkmanager_launch())
         if self.args.nm in ('mock', 'empty'):
             self.start_networkmanager()
         elif self.args.nm == 'hung':
