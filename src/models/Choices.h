@@ -24,6 +24,9 @@ public:
     static std::optional<Choices> fromJson(const QJsonValue &json, QString *error = nullptr);
 
     bool isExclusive() const { return reset.has_value(); }
+    // An empty "icon" draws nothing, so the option is a text button and the
+    // grid lays it out as one.
+    bool hasIcon() const { return icon.has_value() && !icon->isEmpty(); }
 
     // The colour mark as 0xAARRGGBB, or nullopt when there is none or the
     // literal is not an integer (the option is then drawn without colour).

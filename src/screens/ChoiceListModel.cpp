@@ -33,9 +33,9 @@ QVariant ChoiceListModel::data(const QModelIndex &index, int role) const
     case LabelRole:
         return choice.label;
     case IconRole:
-        return choice.icon.value_or(QString());
+        return choice.hasIcon() ? *choice.icon : QString();
     case HasIconRole:
-        return choice.icon.has_value();
+        return choice.hasIcon();
     case MarkColorRole: {
         // An option without a usable colour literal is drawn unmarked.
         const std::optional<quint32> argb = choice.colorArgb();

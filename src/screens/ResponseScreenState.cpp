@@ -82,7 +82,7 @@ QString ResponseScreenState::symptomDisplay() const
 
 bool ResponseScreenState::emojiLayout() const
 {
-    return m_question && !m_question->choices.isEmpty() && m_question->choices.first().icon.has_value();
+    return m_question && !m_question->choices.isEmpty() && m_question->choices.first().hasIcon();
 }
 
 int ResponseScreenState::pageItemCount() const

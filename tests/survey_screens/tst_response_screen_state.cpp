@@ -84,21 +84,29 @@ private Q_SLOTS:
 void ResponseScreenStateTest::layoutByOptionCount_data()
 {
     QTest::addColumn<int>("count");
+    // The first option's "icon": undefined leaves the member out.
+    QTest::addColumn<QJsonValue>("firstIcon");
     QTest::addColumn<bool>("emoji");
     QTest::addColumn<bool>("arrows");
     QTest::addColumn<int>("columns");
     QTest::addColumn<int>("shown");
 
-    QTest::newRow("6 text") << 6 << false << false << 3 << 6;
-    QTest::newRow("7 text") << 7 << false << true << 3 << 6;
-    QTest::newRow("3 text") << 3 << false << false << 3 << 3;
-    QTest::newRow("5 emoji") << 5 << true << false << 5 << 5;
-    QTest::newRow("8 emoji") << 8 << true << true << 5 << 6;
+    const QJsonValue none(QJsonValue::Undefined);
+    const QJsonValue smiley(QStringLiteral("\U0001F600"));
+    QTest::newRow("6 text") << 6 << none << false << false << 3 << 6;
+    QTest::newRow("7 text") << 7 << none << false << true << 3 << 6;
+    QTest::newRow("3 text") << 3 << none << false << false << 3 << 3;
+    QTest::newRow("5 emoji") << 5 << smiley << true << false << 5 << 5;
+    QTest::newRow("8 emoji") << 8 << smiley << true << true << 5 << 6;
+    // Drawn as a text button, so laid out as one.
+    QTest::newRow("empty icon") << 5 << QJsonValue(QString()) << false << false << 3 << 5;
+    QTest::newRow("null icon") << 5 << QJsonValue(QJsonValue::Null) << false << false << 3 << 5;
 }
 
 void ResponseScreenStateTest::layoutByOptionCount()
 {
     QFETCH(int, count);
+    QFETCH(QJsonValue, firstIcon);
     QFETCH(bool, emoji);
     QFETCH(bool, arrows);
     QFETCH(int, columns);
@@ -106,9 +114,9 @@ void ResponseScreenStateTest::layoutByOptionCount()
 
     Fixture fixture;
     QJsonArray options = textOptions(count);
-    if (emoji) {
+    if (!firstIcon.isUndefined()) {
         QJsonObject first = options.at(0).toObject();
-        first.insert(QStringLiteral("icon"), QStringLiteral("\U0001F600"));
+        first.insert(QStringLiteral("icon"), firstIcon);
         options.replace(0, first);
     }
     QVERIFY(fixture.start(openingOnly(question(QStringLiteral("Q"), options))));
@@ -119,6 +127,11 @@ void ResponseScreenStateTest::layoutByOptionCount()
     QCOMPARE(state.columns(), columns);
     QCOMPARE(state.pageItemCount(), shown);
     QCOMPARE(state.options()->rowCount(), count);
+    // The button draws a tile exactly when it is given an icon text: the
+    // model's icon and the grid's layout must say the same.
+    const QModelIndex first = state.options()->index(0);
+    QCOMPARE(state.options()->data(first, ChoiceListModel::HasIconRole).toBool(), emoji);
+    QCOMPARE(!state.options()->data(first, ChoiceListModel::IconRole).toString().isEmpty(), emoji);
 }
 
 void ResponseScreenStateTest::pagesOfFourteen()
