@@ -59,6 +59,23 @@ public:
         return QString::fromUtf8(process.readAllStandardOutput());
     }
 
+    // Runs sim/logind-sim with the arguments, like cm().
+    Q_INVOKABLE QString logind(const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(ORVEK_LOGIND_SIM), arguments);
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0) {
+            qWarning() << "logind-sim" << arguments << "failed";
+            return QStringLiteral("<failed>");
+        }
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    // A file name in the test's private data home, for images a test saves.
+    Q_INVOKABLE QString scratchFile(const QString &name) const { return m_dataHome + QLatin1Char('/') + name; }
+
     // Sets the NetworkManager mock's global state (an NMState number).
     Q_INVOKABLE bool setNetworkManagerState(uint state)
     {
