@@ -111,7 +111,8 @@ void NetworkManagerClient::onCreated(void *, void *result, void *self)
 
 quint32 NetworkManagerClient::globalState() const
 {
-    return m_client ? quint32(nm_client_get_state(m_client)) : 0;
+    // libnm keeps the last state after NetworkManager has left the bus.
+    return m_client && nm_client_get_nm_running(m_client) ? quint32(nm_client_get_state(m_client)) : 0;
 }
 
 // --- cached reads ---

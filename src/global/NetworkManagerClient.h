@@ -47,9 +47,12 @@ struct NmSavedConnection
     std::optional<NmSettingsDict> settings;
 };
 
-// The process-wide NetworkManager client (libnm). Creation is asynchronous;
-// libnm follows NetworkManager leaving and coming back by itself once the
-// client exists.
+// The process-wide NetworkManager client (libnm). Creation is asynchronous.
+// libnm follows NetworkManager's bus name by itself, also while the client is
+// being created: without NetworkManager the client is ready at once and fills
+// when NetworkManager appears; with an owner that does not answer, creation
+// ends when another process takes the name over (or, empty, after libnm's
+// 25 s call time-out) and the client follows the name from then on.
 //
 // NetworkManager objects are named by their D-Bus object paths and looked
 // up in libnm's cache when used, so nothing of GLib reaches the views and a
