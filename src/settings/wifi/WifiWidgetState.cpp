@@ -35,7 +35,19 @@ void WifiWidgetState::open()
     if (m_opened)
         return;
     m_opened = true;
+    if (!m_nm.isReady()) {
+        // Start-up went on without the client: the page reads NetworkManager
+        // once the client has connected.
+        redraw();
+        QObject::connect(&m_nm, &NetworkManagerClient::ready, this, &WifiWidgetState::lookAtDevices,
+                         Qt::SingleShotConnection);
+        return;
+    }
+    lookAtDevices();
+}
 
+void WifiWidgetState::lookAtDevices()
+{
     // The device list is looked at once: without a wireless device the page
     // stays "Wireless unavailable!".
     m_wifiDevice = m_nm.firstWirelessDevice();

@@ -153,6 +153,7 @@ private:
         bool reEnter = false;
     };
 
+    void lookAtDevices();
     void watchDeviceState();
     void refresh();
     void scan();
