@@ -26,11 +26,18 @@ void Startup::run()
         finish();
         return;
     }
-    connect(&nm, &NetworkManagerClient::ready, this, &Startup::finish);
+    connect(&nm, &NetworkManagerClient::ready, this, [this] {
+        // The shell went on without the client; from now on it has one.
+        if (m_done)
+            diagnostic(QStringLiteral("NetworkManager client connected late, %1 ms after start-up.")
+                           .arg(m_started.elapsed()));
+        finish();
+    });
     connect(&nm, &NetworkManagerClient::failed, this, [this](const QString &message) {
         diagnostic(QStringLiteral("NetworkManager client failed: ") + message);
         finish();
     });
+    m_started.start();
     m_deadline.start(m_waitMs);
     nm.connectAsync();
 }
