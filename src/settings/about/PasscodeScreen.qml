@@ -67,6 +67,7 @@ Popup {
                 height: circles.height
                 Row {
                     id: circles
+                    objectName: "circleRow"
                     spacing: screen.screenHeight * 0.025
                     Repeater {
                         model: entry.length
