@@ -27,6 +27,8 @@ Item {
         objectName: "symptomText"
         anchors { top: parent.top; left: parent.left; right: parent.right; margins: screen.screenHeight / 30 }
         text: questionState.symptom
+        // The catalogue's texts are data, never markup.
+        textFormat: Text.PlainText
         color: Theme.tertiary
         font.pixelSize: screen.screenHeight / 24
         horizontalAlignment: Text.AlignLeft
@@ -37,6 +39,7 @@ Item {
         anchors { top: symptomText.bottom; bottom: bottomRow.top; left: parent.left; right: parent.right }
         anchors.margins: screen.screenWidth / 20
         text: questionState.questionText
+        textFormat: Text.PlainText
         color: Theme.onBackground
         font.pixelSize: screen.screenHeight / 12
         wrapMode: Text.WordWrap

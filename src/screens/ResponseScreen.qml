@@ -63,6 +63,8 @@ Item {
                 objectName: "questionText"
                 width: parent.width - screen.screenWidth / 40
                 text: responseState.questionText
+                // The catalogue's texts are data, never markup.
+                textFormat: Text.PlainText
                 color: Theme.onSecondary
                 font.pixelSize: screen.screenHeight / 20
                 wrapMode: Text.WordWrap
@@ -197,6 +199,7 @@ Item {
             objectName: "symptomDisplay"
             anchors.centerIn: parent
             text: responseState.symptomDisplay
+            textFormat: Text.PlainText
             color: Theme.tertiary
             font.pixelSize: screen.screenHeight / 26
         }

@@ -50,6 +50,8 @@ AbstractButton {
             anchors.leftMargin: 8
             anchors.rightMargin: 8 + Math.max(4, button.width * 0.03)
             text: button.label
+            // Option labels come from the catalogue: data, never markup.
+            textFormat: Text.PlainText
             font.bold: true
             font.pixelSize: button.labelSize
             color: button.isSelected ? "#FFFFFF" : "#3F3F3F"
@@ -74,6 +76,7 @@ AbstractButton {
                 objectName: "choiceTileLabel"
                 width: parent.width
                 text: button.label
+                textFormat: Text.PlainText
                 font.bold: true
                 font.pixelSize: button.labelSize
                 color: button.isSelected ? Theme.onBackground : "#000000"

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -54,6 +55,22 @@ public:
         if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
             || process.exitCode() != 0) {
             qWarning() << "orvek-cm" << arguments << "failed";
+            return QStringLiteral("<failed>");
+        }
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    // Runs sim/nm-sim (next to sim/orvek-cm) with the arguments against the
+    // simulated NetworkManager and returns its standard output; "<failed>"
+    // when it fails.
+    Q_INVOKABLE QString nmSim(const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QFileInfo(QStringLiteral(ORVEK_CM)).dir().filePath(QStringLiteral("nm-sim")), arguments);
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0) {
+            qWarning() << "nm-sim" << arguments << "failed";
             return QStringLiteral("<failed>");
         }
         return QString::fromUtf8(process.readAllStandardOutput());

@@ -43,6 +43,8 @@ Popup {
                 objectName: "dialogTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 text: dialog.title
+                // Titles and texts may carry outside text: never markup.
+                textFormat: Text.PlainText
                 color: "#0EA8E2"
                 font.bold: true
                 font.pixelSize: 30
@@ -55,6 +57,7 @@ Popup {
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             text: dialog.text
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             color: Theme.onBackground

@@ -32,6 +32,7 @@ AbstractButton {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.label
+                textFormat: Text.PlainText
                 color: "#626262"
                 font.pixelSize: 24
                 font.weight: 600

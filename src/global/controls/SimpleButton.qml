@@ -19,6 +19,8 @@ AbstractButton {
     }
     contentItem: Text {
         text: button.label
+        // Callers build labels from outside text (an SSID): never markup.
+        textFormat: Text.PlainText
         color: "#626262"
         font.pixelSize: button.fontSize
         font.weight: button.fontWeight

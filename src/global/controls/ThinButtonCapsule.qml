@@ -26,6 +26,7 @@ AbstractButton {
     }
     contentItem: Text {
         text: button.label
+        textFormat: Text.PlainText
         color: "#FFFFFF"
         font.bold: true
         font.pixelSize: button.screenHeight / 32
