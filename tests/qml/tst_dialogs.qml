@@ -74,6 +74,44 @@ Item {
             compare(later, 0)
         }
 
+        // Pixels of a screenshot: the alert dialogs have the surface tone
+        // behind their buttons, and each button's fill stands out from it.
+        function test_buttonsStandOutFromTheDialog_data() {
+            return [
+                { tag: "offer, Later", button: "laterButton", fill: Theme.error,
+                  open: () => Dialogs.wtachDialog(window, null, null) },
+                { tag: "offer, Start", button: "startButton", fill: Theme.onSecondary,
+                  open: () => Dialogs.wtachDialog(window, null, null) },
+                { tag: "better alert, Continue", button: "continueButton", fill: "#0EA8E2",
+                  open: () => Dialogs.showBetterAlertDialog(window, "T", "text") },
+                { tag: "alert, action", button: "okButton", fill: "#EAEAEA",
+                  open: () => Dialogs.showAlertDialog(window, "T", "text", [{ label: "OK", objectName: "okButton" }]) },
+            ]
+        }
+
+        function test_buttonsStandOutFromTheDialog(data) {
+            const dialog = data.open()
+            try {
+                tryVerify(() => dialog.opened)
+                const popup = dialog.background.parent
+                const button = findChild(popup, data.button)
+                verify(button, data.button)
+                const shot = grabImage(popup)
+                // Left of the centred label, and just above the button.
+                const inside = button.mapToItem(popup, 10, button.height / 2)
+                const above = button.mapToItem(popup, 10, -6)
+                const fill = shot.pixel(Math.round(inside.x), Math.round(inside.y))
+                const around = shot.pixel(Math.round(above.x), Math.round(above.y))
+                const difference = (a, b) => Math.round(255 * (Math.abs(a.r - b.r) + Math.abs(a.g - b.g) + Math.abs(a.b - b.b)))
+                verify(difference(around, Theme.surface) <= 6, "background " + around + ", surface " + Theme.surface)
+                verify(difference(fill, Qt.color(data.fill)) <= 6, "fill " + fill + ", expected " + data.fill)
+                verify(difference(fill, around) >= 40, "fill " + fill + " against " + around)
+            } finally {
+                dialog.close()
+            }
+            tryVerify(() => Dialogs.openDialogs.length === 0)
+        }
+
         function test_listItemDataValue() {
             const spinnerRow = createTemporaryObject(listItemComponent, window, { title: "Orvek Service", value: null })
             verify(findChild(spinnerRow, "valueSpinner"))

@@ -23,7 +23,8 @@ Popup {
     dim: true
     closePolicy: Popup.NoAutoClose
     padding: 0
-    background: Rectangle { color: Theme.background; radius: 16 }
+    // The surface tone of every alert dialog, so it stands off the screen.
+    background: Rectangle { color: Theme.surface; radius: 16 }
 
     contentItem: ColumnLayout {
         spacing: 16

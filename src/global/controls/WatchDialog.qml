@@ -20,7 +20,9 @@ Popup {
     dim: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: 0
-    background: Rectangle { color: Theme.background; radius: 16 }
+    // The surface tone, as the standard alert dialog: a button filled with
+    // the error colour (the background tone) must still show as a button.
+    background: Rectangle { color: Theme.surface; radius: 16 }
 
     readonly property real screenHeight: screen ? screen.height : 800
 
