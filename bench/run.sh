@@ -68,6 +68,8 @@ RESULTS=$OUT/results.tsv
 
 export QT_QPA_PLATFORM=offscreen
 export QT_QUICK_BACKEND=software
+# A 1280x800 window like the floor's, not the offscreen screen's size.
+export ORVEK_WINDOWED=1
 unset ORVEK_BENCH_FIRST_FRAME ORVEK_BENCH_EXIT_AT_FIRST_FRAME ORVEK_BENCH_COUNT_FRAMES ORVEK_BENCH_PULSE ORVEK_BENCH_EXEC_NS
 
 now_ns() { date +%s%N; }

@@ -44,8 +44,9 @@ class Shell:
     '''The shell under the frame-counting probe; SIGUSR1 makes it report.'''
 
     def __init__(self, binary, data_home):
+        # ORVEK_WINDOWED: the 1280x800 window of the earlier figures.
         env = dict(os.environ, QT_QPA_PLATFORM='offscreen', QT_QUICK_BACKEND='software',
-                   ORVEK_BENCH_COUNT_FRAMES='1', XDG_DATA_HOME=data_home)
+                   ORVEK_BENCH_COUNT_FRAMES='1', XDG_DATA_HOME=data_home, ORVEK_WINDOWED='1')
         self.log = tempfile.NamedTemporaryFile(prefix='orvek-statusbar-', suffix='.log', delete=False)
         self.proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=self.log)
         self.reports = 0

@@ -59,6 +59,11 @@ fi
 export XDG_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share/orvek-shell-demo}"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" || -n "${QT_QPA_PLATFORM:-}" ]]; then
+  # On a desktop a 1280x800 window instead of the device's full screen
+  # (ORVEK_WINDOWED=0 asks for the full screen).
+  if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+    export ORVEK_WINDOWED="${ORVEK_WINDOWED:-1}"
+  fi
   "$shell"
 else
   display=":$((90 + RANDOM % 9))"

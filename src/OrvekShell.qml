@@ -7,8 +7,11 @@ import Orvek
 ApplicationWindow {
     id: root
     objectName: "orvekShell"
-    width: 1280
-    height: 800
+    // The whole screen on every platform. Where nobody enforces the state
+    // (X11 without a window manager) the screen's size, centred, covers it.
+    visibility: shellState.fullScreen ? Window.FullScreen : Window.Windowed
+    width: shellState.fullScreen ? Screen.width : 1280
+    height: shellState.fullScreen ? Screen.height : 800
     visible: true
     title: shellState.title
     color: Theme.background

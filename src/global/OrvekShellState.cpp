@@ -3,7 +3,8 @@
 #include "Diagnostics.h"
 #include "MyTheme.h"
 
-OrvekShellState::OrvekShellState(QObject *parent) : QObject(parent)
+OrvekShellState::OrvekShellState(QObject *parent)
+    : QObject(parent), m_fullScreen(qEnvironmentVariableIntValue("ORVEK_WINDOWED") != 1)
 {
     // The root lives as long as the process, so the listener is never removed.
     currentTheme().addListener([this] {

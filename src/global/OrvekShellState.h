@@ -5,7 +5,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // State of the root application: it follows the theme notifier for the life
-// of the process and says which locales the shell supports.
+// of the process, says which locales the shell supports and whether the
+// window takes the whole screen.
 class OrvekShellState : public QObject
 {
     Q_OBJECT
@@ -13,12 +14,15 @@ class OrvekShellState : public QObject
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QStringList supportedLocales READ supportedLocales CONSTANT)
     Q_PROPERTY(int rebuilds READ rebuilds NOTIFY rebuilt)
+    Q_PROPERTY(bool fullScreen READ fullScreen CONSTANT)
 public:
     explicit OrvekShellState(QObject *parent = nullptr);
 
     QString title() const { return QStringLiteral("Orvek Shell"); }
     QStringList supportedLocales() const { return { QStringLiteral("en_US") }; }
     int rebuilds() const { return m_rebuilds; }
+    // Always, except for the demo on a desktop (ORVEK_WINDOWED=1).
+    bool fullScreen() const { return m_fullScreen; }
 
 Q_SIGNALS:
     // The root was rebuilt after a theme notification.
@@ -26,4 +30,5 @@ Q_SIGNALS:
 
 private:
     int m_rebuilds = 0;
+    bool m_fullScreen = true;
 };

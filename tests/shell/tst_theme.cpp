@@ -56,6 +56,32 @@ private Q_SLOTS:
         QCOMPARE(root.supportedLocales(), QStringList({ "en_US" }));
     }
 
+    // Only ORVEK_WINDOWED=1 (the demo on a desktop) gives a window; anything
+    // else leaves the device's screen to the shell.
+    void fullScreenUnlessAWindowIsAskedFor_data()
+    {
+        QTest::addColumn<QByteArray>("windowed");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("unset") << QByteArray() << true;
+        QTest::newRow("1") << QByteArrayLiteral("1") << false;
+        QTest::newRow("0") << QByteArrayLiteral("0") << true;
+        QTest::newRow("empty") << QByteArrayLiteral("") << true;
+        QTest::newRow("yes") << QByteArrayLiteral("yes") << true;
+    }
+
+    void fullScreenUnlessAWindowIsAskedFor()
+    {
+        QFETCH(QByteArray, windowed);
+        QFETCH(bool, fullScreen);
+        if (windowed.isNull())
+            qunsetenv("ORVEK_WINDOWED");
+        else
+            qputenv("ORVEK_WINDOWED", windowed);
+        auto *root = new OrvekShellState; // lives as long as the process, like the root
+        QCOMPARE(root->fullScreen(), fullScreen);
+        qunsetenv("ORVEK_WINDOWED");
+    }
+
     void listenersCanBeRemoved()
     {
         MyTheme notifier;
