@@ -114,7 +114,7 @@ Item {
             // Multi-choice: cough and pain, then a fourth is refused.
             response = answerScreenFor("In the last 7 days, which of these have you noticed? Pick up to three.")
             compare(findChild(response, "optionGrid").columns, 3)
-            verify(findChild(response, "pageArrows").visible) // seven options
+            verify(findChild(response, "pageArrows").visible) // eight options
             choose(response, [1, 4])
             compare(response.state.selectedChoices, [1, 4])
 
@@ -210,16 +210,18 @@ Item {
             click(response, "nextControl")
             response = answerScreenFor("In the last 7 days, which of these have you noticed? Pick up to three.")
             choose(response, [0])
+            choose(response, [5]) // "None of these", on the first page, clears the first choice
+            compare(response.state.selectedChoices, [5])
+            choose(response, [0])
+            compare(findChild(findChild(response, "messageBar"), "messageText").text, "None of the above selected")
+            // Nor can an option of the second page be added.
             const stack = findChild(response, "optionsStack")
             click(response, "rightArrow")
             tryVerify(() => !response.state.pageBusy && !stack.busy, 3000)
-            choose(response, [6]) // "None of these" clears the first choice
-            compare(response.state.selectedChoices, [6])
+            choose(response, [6])
+            compare(response.state.selectedChoices, [5])
             click(response, "leftArrow")
             tryVerify(() => !response.state.pageBusy && !stack.busy, 3000)
-            choose(response, [0])
-            compare(findChild(findChild(response, "messageBar"), "messageText").text, "None of the above selected")
-            compare(response.state.selectedChoices, [6])
             click(response, "nextControl")
 
             tryVerify(() => response.watchDialog && response.watchDialog.opened)

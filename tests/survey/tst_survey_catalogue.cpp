@@ -8,8 +8,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -43,12 +46,18 @@ private Q_SLOTS:
     void everyAnswerPathIsScored();
     void everyScoreIsReachable();
     void formatFeaturesAreUsed();
+    void chestPainCanBecomeCrucial();
+    void noneOfTheseOnTheFirstPage();
+    void weightsInPoundsFirst();
+    void aSymptomEndsAfterOneAnswer();
 
 private:
     QStringList idsReachableFrom(const QStringList &starts) const;
     QStringList symptoms() const;
     // Label sequences a run can collect for one symptom, from its first question.
     QList<QStringList> answerPaths(const QString &id) const;
+    // Every question text (as the regular survey shows it) and option label.
+    QStringList shownTexts() const;
 
     QJsonObject m_catalogue;
     std::optional<GradingTable> m_table;
@@ -215,7 +224,7 @@ void TestSurveyCatalogue::everyAnswerPathIsScored()
         QVERIFY(!paths.isEmpty());
         for (const QStringList &labels : paths) {
             const QString where = symptom + QStringLiteral(": ") + labels.join(QStringLiteral(" / "));
-            QVERIFY2(labels.size() >= 2 && labels.size() <= 4, qPrintable(where));
+            QVERIFY2(labels.size() >= 1 && labels.size() <= 4, qPrintable(where));
             const std::optional<GradingTable::Path> path = GradingTable::pathFor(symptom, labels);
             QVERIFY2(path && m_table->lookup(*path), qPrintable("no score for " + where));
         }
@@ -262,9 +271,9 @@ void TestSurveyCatalogue::formatFeaturesAreUsed()
     for (auto it = m_regular.constBegin(); it != m_regular.constEnd(); ++it) {
         const Question &question = it.value();
         longQuestion |= question.choices.size() > 12;
-        (question.choices.first().icon ? emojiFirst : textFirst) = true;
+        (question.choices.first().hasIcon() ? emojiFirst : textFirst) = true;
         for (const Choices &choice : question.choices) {
-            icons |= choice.icon.has_value();
+            icons |= choice.hasIcon();
             exclusiveInLimitedMulti |= question.isMultiChoice() && choice.isExclusive()
                 && question.lowerLimit() >= 1 && question.upperLimit() < question.choices.size();
             if (choice.color) {
@@ -292,7 +301,97 @@ void TestSurveyCatalogue::formatFeaturesAreUsed()
         for (const QStringList &labels : answerPaths(symptom + QStringLiteral("-1")))
             lengths.insert(labels.size());
     }
-    QCOMPARE(lengths, QSet<qsizetype>({2, 3, 4}));
+    QCOMPARE(lengths, QSet<qsizetype>({1, 2, 3, 4}));
+}
+
+void TestSurveyCatalogue::chestPainCanBecomeCrucial()
+{
+    // "Pain" scores only its second answer, so where it hurts is never
+    // scored: chest pain is a symptom of its own that can reach 2.
+    int entries = 0;
+    for (auto it = m_regular.constBegin(); it != m_regular.constEnd(); ++it) {
+        const QString symptom = it.value().getSymptom();
+        for (const Choices &choice : it.value().choices) {
+            if (!choice.label.contains(QLatin1String("chest"), Qt::CaseInsensitive))
+                continue;
+            const QString where = it.key() + QStringLiteral(": ") + choice.label;
+            QVERIFY2(symptom != QLatin1String("Pain"), qPrintable(where + " is never scored"));
+            if (!symptom.isEmpty() || !choice.next)
+                continue;
+            ++entries;
+            const QString chain = m_regular.value(*choice.next).getSymptom();
+            QVERIFY2(!chain.isEmpty() && chain != QLatin1String("Pain"), qPrintable(where));
+            int best = 0;
+            for (const QStringList &labels : answerPaths(*choice.next))
+                best = std::max(best, m_table->score(chain, labels));
+            QVERIFY2(best >= 2, qPrintable(where + " scores at most " + QString::number(best)));
+        }
+    }
+    QCOMPARE(entries, 1);
+}
+
+void TestSurveyCatalogue::noneOfTheseOnTheFirstPage()
+{
+    // The answer screen shows six options a page; a none-of-these answer
+    // on a later page is easily missed. A list longer than a page keeps the
+    // paging in use.
+    constexpr int pageSize = 6;
+    bool exclusive = false, paged = false;
+    for (auto it = m_regular.constBegin(); it != m_regular.constEnd(); ++it) {
+        const QList<Choices> &choices = it.value().choices;
+        for (int i = 0; i < choices.size(); ++i) {
+            if (!choices.at(i).isExclusive())
+                continue;
+            QVERIFY2(i < pageSize, qPrintable(it.key() + ": " + choices.at(i).label + " at " + QString::number(i)));
+            exclusive = true;
+            paged |= choices.size() > pageSize;
+        }
+    }
+    QVERIFY(exclusive);
+    QVERIFY(paged);
+}
+
+void TestSurveyCatalogue::weightsInPoundsFirst()
+{
+    // The shell speaks US English: a weight is given in pounds, the
+    // kilograms after it in brackets, the two about equal.
+    static const QRegularExpression quantity(QStringLiteral(R"(\d\s*(kg|kilo|lb|pound))"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pair(QStringLiteral(R"((\d+(?:\.\d+)?) lb \((\d+(?:\.\d+)?) kg\))"));
+    int weights = 0;
+    for (const QString &text : shownTexts()) {
+        if (!text.contains(quantity))
+            continue;
+        QString rest = text;
+        for (const QRegularExpressionMatch &match : pair.globalMatch(text)) {
+            ++weights;
+            const double pounds = match.captured(1).toDouble();
+            const double kilograms = match.captured(2).toDouble();
+            QVERIFY2(std::abs(pounds - kilograms * 2.20462) <= 1.0, qPrintable(text));
+            rest.replace(match.captured(0), QString());
+        }
+        QVERIFY2(!rest.contains(quantity), qPrintable(text));
+    }
+    QVERIFY(weights >= 2); // the question and its answer
+}
+
+void TestSurveyCatalogue::aSymptomEndsAfterOneAnswer()
+{
+    // The one-answer form of the "single" rule, reached from the catalogue.
+    QStringList reached;
+    for (const QString &symptom : symptoms()) {
+        for (const QStringList &labels : answerPaths(symptom + QStringLiteral("-1"))) {
+            if (labels.size() != 1)
+                continue;
+            const std::optional<GradingTable::Path> path = GradingTable::pathFor(symptom, labels);
+            QVERIFY(path);
+            QCOMPARE(path->member, QStringLiteral("single"));
+            QCOMPARE(path->labels, labels);
+            QVERIFY2(m_table->lookup(*path), qPrintable(symptom + ": " + labels.first()));
+            reached << symptom;
+        }
+    }
+    QVERIFY(!reached.isEmpty());
 }
 
 QStringList TestSurveyCatalogue::idsReachableFrom(const QStringList &starts) const
@@ -310,6 +409,17 @@ QStringList TestSurveyCatalogue::idsReachableFrom(const QStringList &starts) con
         }
     }
     return reached;
+}
+
+QStringList TestSurveyCatalogue::shownTexts() const
+{
+    QStringList texts;
+    for (const Question &question : m_regular) {
+        texts << question.question;
+        for (const Choices &choice : question.choices)
+            texts << choice.label;
+    }
+    return texts;
 }
 
 QStringList TestSurveyCatalogue::symptoms() const

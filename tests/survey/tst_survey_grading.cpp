@@ -314,31 +314,39 @@ void TestSurveyGrading::shippedCatalogueEndToEnd()
     QVERIFY(c.init(false));
     QCOMPARE(answerByLabel(QStringLiteral("Very unwell")), SurveyController::AnswerResult::Stored);
     QVERIFY(c.getNextQuestion()->isMultiChoice());
-    QCOMPARE(c.insertAnswers({4, 1}), SurveyController::AnswerResult::Stored); // Pain, Cough
+    // Other pain, cough, chest pain.
+    QCOMPARE(c.insertAnswers({4, 1, 2}), SurveyController::AnswerResult::Stored);
     QCOMPARE(c.getNextQuestion()->getSymptom(), QStringLiteral("Pain"));
-    QCOMPARE(answerByLabel(QStringLiteral("Chest")), SurveyController::AnswerResult::Stored);
+    QCOMPARE(answerByLabel(QStringLiteral("Shoulders")), SurveyController::AnswerResult::Stored);
     c.getNextQuestion();
     QCOMPARE(answerByLabel(QStringLiteral("Strong")), SurveyController::AnswerResult::Stored);
     QCOMPARE(c.getNextQuestion()->getSymptom(), QStringLiteral("Cough"));
     QCOMPARE(answerByLabel(QStringLiteral("Several times a day")), SurveyController::AnswerResult::Stored);
     c.getNextQuestion();
     QCOMPARE(answerByLabel(QStringLiteral("Nothing")), SurveyController::AnswerResult::Stored);
+    // Chest pain at rest ends its chain at once and is scored by "single".
+    QCOMPARE(c.getNextQuestion()->getSymptom(), QStringLiteral("ChestPain"));
+    QCOMPARE(answerByLabel(QStringLiteral("While resting")), SurveyController::AnswerResult::Stored);
     QVERIFY(!c.getNextQuestion());
     QVERIFY(c.showWatchDialog());
     QVERIFY(graded.wait(2000));
 
     QCOMPARE(c.lastGrading().scores,
-             (QList<std::pair<QString, int>>{{"Pain", 2}, {"Cough", 1}}));
+             (QList<std::pair<QString, int>>{{"Pain", 2}, {"Cough", 1}, {"ChestPain", 3}}));
     PreferencesStore &store = PreferencesStore::instance();
-    QCOMPARE(store.readAll().stringListValue(PreferenceKeys::crucialSymptoms), QStringList({"Pain"}));
+    QCOMPARE(store.readAll().stringListValue(PreferenceKeys::crucialSymptoms), QStringList({"Pain", "ChestPain"}));
     QCOMPARE(store.readAll().intValue(PreferenceKeys::crucialSymptomsAt, 0), Sandbox::nowPlusMinutesMs(5));
 
-    // The follow-up asks about Pain again, without the 7-day phrase.
+    // The follow-up asks about both again, without the 7-day phrase.
     QVERIFY(c.init(true));
     QCOMPARE(c.currentQuestion()->question, QStringLiteral("Where did you feel pain?"));
-    QCOMPARE(answerByLabel(QStringLiteral("Chest")), SurveyController::AnswerResult::Stored);
+    QCOMPARE(answerByLabel(QStringLiteral("Shoulders")), SurveyController::AnswerResult::Stored);
     c.getNextQuestion();
     QCOMPARE(answerByLabel(QStringLiteral("Mild")), SurveyController::AnswerResult::Stored);
+    QCOMPARE(c.getNextQuestion()->question, QStringLiteral("When did you have chest pain or tightness?"));
+    QCOMPARE(answerByLabel(QStringLiteral("During heavy effort")), SurveyController::AnswerResult::Stored);
+    c.getNextQuestion();
+    QCOMPARE(answerByLabel(QStringLiteral("A few minutes")), SurveyController::AnswerResult::Stored);
     QVERIFY(!c.showWatchDialog());
     QVERIFY(!c.getNextQuestion());
     QVERIFY(graded.wait(2000));
