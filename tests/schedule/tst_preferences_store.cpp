@@ -63,6 +63,8 @@ private Q_SLOTS:
         QTest::newRow("spaced and escaped")
             << QByteArray("{ \"z\\u0041\" : {\"x\":[1,\"]\"]} ,\n \"a\":\"}\" }")
             << QStringList{"zA", "a"};
+        QTest::newRow("byte order mark first")
+            << QByteArray("\xEF\xBB\xBF{\"z\":1,\"a\":2}") << QStringList{"z", "a"};
     }
     void loadsUsableFile()
     {
@@ -74,6 +76,15 @@ private Q_SLOTS:
         QCOMPARE(PreferencesStore::instance().readAll().keys(), keys);
         QVERIFY(log.lines.isEmpty());
         QCOMPARE(m_sandbox->readFile(), bytes);
+    }
+
+    void nameStartingWithByteOrderMarkKeepsItsValue()
+    {
+        // Qt hands such a name out without its first U+FEFF.
+        const auto map = PreferenceMap::fromJson("{\"x\":1,\"\xEF\xBB\xBF" "b\":2}");
+        QVERIFY(map);
+        QCOMPARE(map->keys(), (QStringList{"x", "b"}));
+        QCOMPARE(map->value(QStringLiteral("b")), QJsonValue(2));
     }
 
     void missingFileLoadsEmptyAndCreatesNothing()

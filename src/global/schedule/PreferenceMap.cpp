@@ -76,7 +76,9 @@ qsizetype skipValue(const QByteArray &bytes, qsizetype pos)
 QStringList memberOrder(const QByteArray &bytes)
 {
     QStringList names;
-    qsizetype pos = skipSpace(bytes, 0) + 1; // past '{'
+    // Qt's parser skips a UTF-8 byte order mark before the text.
+    const qsizetype start = bytes.size() > 3 && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    qsizetype pos = skipSpace(bytes, start) + 1; // past '{'
     while (true) {
         pos = skipSpace(bytes, pos);
         if (pos >= bytes.size() || bytes.at(pos) != '"')
@@ -179,10 +181,16 @@ std::optional<PreferenceMap> PreferenceMap::fromJson(const QByteArray &bytes)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
+    // Values as the object iterates them: a lookup by name misses a key
+    // whose text starts with U+FEFF, which Qt drops when it hands the key out.
+    QHash<QString, QJsonValue> members;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        members.insert(it.key(), it.value());
     PreferenceMap map;
     for (const QString &name : memberOrder(bytes)) {
-        if (!map.contains(name))
-            map.insert(name, object.value(name));
+        const auto member = members.constFind(name);
+        if (member != members.constEnd() && !map.contains(name))
+            map.insert(name, *member);
     }
     // Safety net: anything the scan missed still loads, in sorted order.
     for (auto it = object.begin(); it != object.end(); ++it) {
