@@ -1,11 +1,13 @@
 #!/bin/bash
-# Start-up, memory and idle cost of orvek-shell against an empty Qt Quick
-# window with the same imports (bench-floor). See bench/README.md.
+# Start-up, memory and idle cost of orvek-shell against two floors: an empty
+# Qt Quick window with the same imports (bench-floor), and the mandated floor,
+# which also waits for a NetworkManager client and shows one line of text
+# (bench-floor --mandated). See bench/README.md.
 #
 #   bench/run.sh [--quick] [--runs N] [--cg-runs N] [--no-callgrind] [--no-cm]
 #                [--build DIR] [--shell PATH] [--out DIR]
 #
-# Floor and shell runs alternate in one job, each on fresh mocked services
+# Floor, mandated floor and shell runs alternate in one job, each on fresh mocked services
 # (sim/with-services.sh) with an empty preferences file, under the offscreen
 # platform and the software scene graph.
 set -u
@@ -110,11 +112,13 @@ fresh_data() {
 }
 
 program() { # kind case -> command line
-    if [ "$1" = floor ]; then
-        if [ "$2" = pulse ]; then echo "$FLOOR_BIN --pulse"; else echo "$FLOOR_BIN"; fi
-    else
-        echo "$SHELL_BIN"
-    fi
+    local pulse=
+    [ "$2" = pulse ] && pulse=--pulse
+    case $1 in
+        floor) echo "$FLOOR_BIN $pulse" ;;
+        mandated) echo "$FLOOR_BIN --mandated $pulse" ;;
+        *) echo "$SHELL_BIN" ;;
+    esac
 }
 
 fail_run() {
@@ -156,7 +160,7 @@ timed_run() {
         "$(field "$a" '')" "$(field "$a" t_ms)" "$(field "$a" cpu_ms)" \
         "$(field "$b" '')" "$(field "$b" t_ms)" "$(field "$b" cpu_ms)" "$(field "$b" vmhwm_kb)" >> "$RESULTS"
     rm -rf "$data"
-    printf '  %-5s %-5s #%s: first frame %s ms\n' "$kind" "$case" "$n" "$(field "$ff" '')"
+    printf '  %-8s %-5s #%s: first frame %s ms\n' "$kind" "$case" "$n" "$(field "$ff" '')"
 }
 
 # One callgrind run to the first frame. Appends "instr kind case Ir".
@@ -173,13 +177,13 @@ callgrind_run() {
     [ -n "$ir" ] || fail_run "callgrind $kind ($case): no summary in $cg" "$log"
     printf 'instr\t%s\t%s\t%s\n' "$kind" "$case" "$ir" >> "$RESULTS"
     rm -rf "$data"
-    printf '  %-5s %-5s #%s: %s instructions\n' "$kind" "$case" "$n" "$ir"
+    printf '  %-8s %-5s #%s: %s instructions\n' "$kind" "$case" "$n" "$ir"
 }
 
 # Warm the caches (page cache, fontconfig, QML disk cache) before measuring.
 warm_up() {
     local kind data
-    for kind in floor shell; do
+    for kind in floor mandated shell; do
         data=$(fresh_data idle)
         # shellcheck disable=SC2046
         XDG_DATA_HOME=$data ORVEK_BENCH_EXIT_AT_FIRST_FRAME=1 \
@@ -194,21 +198,18 @@ load0=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "Results and logs in $OUT"
 echo "Warming up"
 warm_up
-echo "Idle, no task due (floor without animation); reports at ${IDLE_A}s and ${IDLE_B}s"
+echo "Idle, no task due (floors without animation); reports at ${IDLE_A}s and ${IDLE_B}s"
 for n in $(seq "$RUNS"); do
-    timed_run floor idle "$IDLE_A" "$IDLE_B" "$n"
-    timed_run shell idle "$IDLE_A" "$IDLE_B" "$n"
+    for kind in floor mandated shell; do timed_run $kind idle "$IDLE_A" "$IDLE_B" "$n"; done
 done
-echo "Idle, one button pulsing (floor with one animation); reports at ${PULSE_A}s and ${PULSE_B}s"
+echo "Idle, one button pulsing (floors with one animation); reports at ${PULSE_A}s and ${PULSE_B}s"
 for n in $(seq "$RUNS"); do
-    timed_run floor pulse "$PULSE_A" "$PULSE_B" "$n"
-    timed_run shell pulse "$PULSE_A" "$PULSE_B" "$n"
+    for kind in floor mandated shell; do timed_run $kind pulse "$PULSE_A" "$PULSE_B" "$n"; done
 done
 if [ "$CALLGRIND" = 1 ]; then
     echo "Instructions to first frame (callgrind), idle case"
     for n in $(seq "$CG_RUNS"); do
-        callgrind_run floor idle "$n"
-        callgrind_run shell idle "$n"
+        for kind in floor mandated shell; do callgrind_run $kind idle "$n"; done
     done
 fi
 echo "Elapsed: $(( $(date +%s) - start )) s; load average $(cut -d' ' -f1-3 /proc/loadavg) (at start: $load0)"
@@ -245,30 +246,43 @@ def verdict(ok):
     return 'ok' if ok else 'OVER'
 
 lines = []
-def row(name, floor, shell, unit, relation, target):
-    lines.append(f'{name:<44} {floor:>10.{unit}f} {shell:>10.{unit}f} {relation:>12}  {target}')
+def row(name, floor, mandated, shell, unit, vs_floor, vs_mandated, target):
+    lines.append(f'{name:<44} {floor:>9.{unit}f} {mandated:>9.{unit}f} {shell:>9.{unit}f} '
+                 f'{vs_floor:>8} {vs_mandated:>9}  {target}')
 
-lines.append(f'{"median":<44} {"floor":>10} {"shell":>10} {"shell/floor":>12}  target')
+def three(case, key):
+    return m('floor', case, key), m('mandated', case, key), m('shell', case, key)
+
+def ratio(a, b):
+    return f'{a / b:.2f}x' if b else ''
+
+# Goals against the mandated floor; the empty floor's old goals in brackets.
+lines.append(f'{"median":<44} {"floor":>9} {"mandated":>9} {"shell":>9} {"/floor":>8} {"/mandated":>9}  goal')
 for case, label in (('idle', 'idle, no task'), ('pulse', 'idle, pulsing')):
-    f, s = m('floor', case, 'ff_ms'), m('shell', case, 'ff_ms')
-    row(f'exec to first frame, ms ({label})', f, s, 1, f'{s / f:.2f}x', f'<= 1.5x  {verdict(s <= 1.5 * f)}')
-f, s = m('floor', 'idle', 'ff_cpu'), m('shell', 'idle', 'ff_cpu')
-row('CPU time to first frame, ms (idle, no task)', f, s, 1, f'{s / f:.2f}x', '')
-fi, si = instr('floor', 'idle'), instr('shell', 'idle')
-if fi == fi:
-    row('instructions to first frame, M', fi / 1e6, si / 1e6, 1, f'{si / fi:.2f}x', f'<= 1.5x  {verdict(si <= 1.5 * fi)}')
+    f, d, s = three(case, 'ff_ms')
+    row(f'exec to first frame, ms ({label})', f, d, s, 1, ratio(s, f), ratio(s, d),
+        f'<= 1.3x mandated  {verdict(s <= 1.3 * d)}  (<= 1.5x floor  {verdict(s <= 1.5 * f)})')
+f, d, s = three('idle', 'ff_cpu')
+row('CPU time to first frame, ms (idle, no task)', f, d, s, 1, ratio(s, f), ratio(s, d), '')
+fi, di, si = instr('floor', 'idle'), instr('mandated', 'idle'), instr('shell', 'idle')
+if si == si:
+    row('instructions to first frame, M', fi / 1e6, di / 1e6, si / 1e6, 1, ratio(si, fi), ratio(si, di),
+        f'<= 1.3x mandated  {verdict(si <= 1.3 * di)}  (<= 1.5x floor  {verdict(si <= 1.5 * fi)})')
 for case, label in (('idle', 'idle, no task'), ('pulse', 'idle, pulsing')):
-    f, s = m('floor', case, 'ff_mb'), m('shell', case, 'ff_mb')
-    row(f'VmHWM at first frame, MiB ({label})', f, s, 1, f'{s - f:+.1f}', f'<= +15  {verdict(s - f <= 15)}')
-f, s = m('floor', 'idle', 'late_mb'), m('shell', 'idle', 'late_mb')
-row(f'VmHWM after {late_s} s, MiB (idle, no task)', f, s, 1, f'{s - f:+.1f}', f'<= +15  {verdict(s - f <= 15)}')
-f, s = m('floor', 'idle', 'fps'), m('shell', 'idle', 'fps')
-row('frames/s (idle, no task)', f, s, 2, '', f'== 0  {verdict(s == 0)}')
-f, s = m('floor', 'idle', 'cpu_pct'), m('shell', 'idle', 'cpu_pct')
-row('CPU % of a core (idle, no task)', f, s, 2, f'{s / f:.2f}x' if f else '', '')
-f, s = m('floor', 'pulse', 'fps'), m('shell', 'pulse', 'fps')
-row('frames/s (idle, pulsing)', f, s, 1, f'{s / f:.2f}x' if f else '', f'~60  {verdict(54 <= s <= 66)}')
-f, s = m('floor', 'pulse', 'cpu_pct'), m('shell', 'pulse', 'cpu_pct')
-row('CPU % of a core (idle, pulsing)', f, s, 1, f'{s / f:.2f}x' if f else '', f'<= 1.5x  {verdict(f and s <= 1.5 * f)}')
+    f, d, s = three(case, 'ff_mb')
+    row(f'VmHWM at first frame, MiB ({label})', f, d, s, 1, f'{s - f:+.1f}', f'{s - d:+.1f}',
+        f'<= mandated +8  {verdict(s - d <= 8)}  (<= floor +15  {verdict(s - f <= 15)})')
+f, d, s = three('idle', 'late_mb')
+row(f'VmHWM after {late_s} s, MiB (idle, no task)', f, d, s, 1, f'{s - f:+.1f}', f'{s - d:+.1f}',
+    f'<= mandated +8  {verdict(s - d <= 8)}  (<= floor +15  {verdict(s - f <= 15)})')
+f, d, s = three('idle', 'fps')
+row('frames/s (idle, no task)', f, d, s, 2, '', '', f'== 0  {verdict(s == 0)}')
+f, d, s = three('idle', 'cpu_pct')
+row('CPU % of a core (idle, no task)', f, d, s, 2, ratio(s, f), ratio(s, d), '')
+f, d, s = three('pulse', 'fps')
+row('frames/s (idle, pulsing)', f, d, s, 1, ratio(s, f), ratio(s, d), f'~60  {verdict(54 <= s <= 66)}')
+f, d, s = three('pulse', 'cpu_pct')
+row('CPU % of a core (idle, pulsing)', f, d, s, 1, ratio(s, f), ratio(s, d),
+    f'<= 1.5x floor  {verdict(f and s <= 1.5 * f)}')
 print('\n'.join(lines))
 EOF
