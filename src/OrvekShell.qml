@@ -29,7 +29,10 @@ ApplicationWindow {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
-        initialItem: HomeScreen { }
+        initialItem: HomeScreen {
+            screenWidth: root.width
+            screenHeight: root.height
+        }
     }
 
     Connections {

@@ -8,8 +8,10 @@ Item {
     id: home
     objectName: "homeScreen"
 
-    readonly property real screenWidth: width
-    readonly property real screenHeight: height
+    // The shell passes the window's size, known before the first layout, so
+    // no text is laid out and no font loaded at a size it never shows.
+    property real screenWidth: width
+    property real screenHeight: height
     readonly property alias state: homeState
     // Shared pulse of lit buttons and of "Tap to start": 0 -> 1 -> 0 each 2 s.
     property real pulse: 1
