@@ -160,18 +160,21 @@ Item {
         })
     }
 
+    // By URL, so the settings window's views load when it first opens, not
+    // with the home screen.
     Loader {
         id: settingsLoader
         objectName: "settingsLoader"
         property real boxWidth
         property real boxHeight
         active: false
-        sourceComponent: SettingsPopup {
-            boxWidth: settingsLoader.boxWidth
-            boxHeight: settingsLoader.boxHeight
-            onClosed: settingsLoader.active = false
+        source: Qt.resolvedUrl("../widgets/SettingsPopup.qml")
+        onLoaded: {
+            item.boxWidth = Qt.binding(() => settingsLoader.boxWidth)
+            item.boxHeight = Qt.binding(() => settingsLoader.boxHeight)
+            item.closed.connect(() => settingsLoader.active = false)
+            item.open()
         }
-        onLoaded: item.open()
     }
 
     MessageBar {
