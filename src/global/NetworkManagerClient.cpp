@@ -90,7 +90,10 @@ void NetworkManagerClient::connectAsync()
     m_connecting = true;
     // libnm runs its callbacks on the thread-default GLib main context, which
     // Qt's GLib event dispatcher iterates on the UI thread.
-    nm_client_new_async(nullptr, reinterpret_cast<GAsyncReadyCallback>(&NetworkManagerClient::onCreated), this);
+    // The shell never reads NetworkManager's permissions: skip fetching them.
+    g_async_initable_new_async(NM_TYPE_CLIENT, G_PRIORITY_DEFAULT, nullptr,
+                               reinterpret_cast<GAsyncReadyCallback>(&NetworkManagerClient::onCreated), this,
+                               NM_CLIENT_INSTANCE_FLAGS, NM_CLIENT_INSTANCE_FLAGS_NO_AUTO_FETCH_PERMISSIONS, nullptr);
 }
 
 void NetworkManagerClient::onCreated(void *, void *result, void *self)
