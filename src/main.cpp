@@ -27,6 +27,8 @@ int main(int argc, char *argv[])
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 
     Startup startup;
+    // Queued: the shell loads from the event loop, not inside libnm's
+    // callback that reports the client ready.
     QObject::connect(&startup, &Startup::showShell, &engine, [&engine] {
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvek/OrvekShell.qml")));
         if (engine.rootObjects().isEmpty()) {
@@ -35,7 +37,7 @@ int main(int argc, char *argv[])
         }
         // Start-up and idle measurements; off unless ORVEK_BENCH_* is set.
         installBenchProbe(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
-    });
+    }, Qt::QueuedConnection);
     startup.run();
     return app.exec();
 }
