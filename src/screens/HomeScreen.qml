@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Orvek
 
 // The home screen: clock, status, the watch-monitoring strip and the five

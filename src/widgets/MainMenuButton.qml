@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Orvek
 
 // A task button: lit (coloured, pulsing, tappable) or dark and inert.

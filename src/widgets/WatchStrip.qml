@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Orvek
 
 // The "Watch Monitoring" strip: the protocol's state and, while it runs,
