@@ -7,19 +7,19 @@ Rectangle {
     id: bar
     objectName: "messageBar"
     property int durationMs: 4000
-    readonly property alias text: label.text
+    readonly property string text: shownText.value
     readonly property bool shown: visible
 
     anchors.left: parent ? parent.left : undefined
     anchors.right: parent ? parent.right : undefined
     anchors.bottom: parent ? parent.bottom : undefined
-    height: Math.max(48, label.implicitHeight + 32)
+    height: Math.max(48, (label.item ? label.item.implicitHeight : 0) + 32)
     color: "#323232"
     visible: false
     z: 100
 
     function show(message) {
-        label.text = message
+        shownText.value = message
         visible = true
         hideTimer.restart()
     }
@@ -28,17 +28,27 @@ Rectangle {
         visible = false
     }
 
-    Text {
+    QtObject {
+        id: shownText
+        property string value
+    }
+
+    // Made only while shown: even a hidden text loads its font.
+    Loader {
         id: label
-        objectName: "messageText"
-        textFormat: Text.PlainText
         anchors.fill: parent
         anchors.leftMargin: 24
         anchors.rightMargin: 24
-        verticalAlignment: Text.AlignVCenter
-        color: "#FFFFFF"
-        font.pixelSize: 20
-        wrapMode: Text.WordWrap
+        active: bar.visible
+        sourceComponent: Text {
+            objectName: "messageText"
+            text: shownText.value
+            textFormat: Text.PlainText
+            verticalAlignment: Text.AlignVCenter
+            color: "#FFFFFF"
+            font.pixelSize: 20
+            wrapMode: Text.WordWrap
+        }
     }
 
     Timer {

@@ -49,14 +49,18 @@ AbstractButton {
             height: strip.screenHeight / 16
             radius: height / 4
             color: "#6CD402"
-            Text {
+            // Made only while shown: even a hidden text loads its font.
+            Loader {
                 id: countdown
-                objectName: "countdownText"
                 anchors.centerIn: parent
-                text: strip.countdownText
-                color: "#FFFFFF"
-                font.bold: true
-                font.pixelSize: strip.screenHeight / 32
+                active: strip.running
+                sourceComponent: Text {
+                    objectName: "countdownText"
+                    text: strip.countdownText
+                    color: "#FFFFFF"
+                    font.bold: true
+                    font.pixelSize: strip.screenHeight / 32
+                }
             }
         }
     }
