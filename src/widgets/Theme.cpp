@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QQmlEngine>
+#include <QResource>
 
 Theme &Theme::instance()
 {
@@ -48,7 +49,12 @@ void Theme::registerFonts()
     QDirIterator fonts(QStringLiteral(":/fonts"), { QStringLiteral("*.ttf") });
     while (fonts.hasNext()) {
         const QString file = fonts.next();
-        const int id = QFontDatabase::addApplicationFont(file);
+        // Stored uncompressed in the executable: registered in place, not copied.
+        const QResource resource(file);
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+            : resource.uncompressedData();
+        const int id = QFontDatabase::addApplicationFontFromData(data);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty())
             continue;
