@@ -352,7 +352,10 @@ bool SurveyController::checkIfNewAnswer(const QList<int> &selection)
         const std::shared_ptr<Question> followUp = buildQuestion(*next);
         if (!followUp)
             continue;
-        for (int i = 0; i < m_questions.size(); ++i) {
+        // Follow-ups of the current question always come after it. A question
+        // up to here with the same text is another one; taking it out would
+        // take the current position, or the one an answer belongs to, away.
+        for (int i = m_currentIndex + 1; i < m_questions.size(); ++i) {
             if (*m_questions.at(i) == *followUp) {
                 QList<int> positions{i};
                 deleteCascading(positions, i);

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void cascadeStopsAtMultiChoiceAnswer();
     void multiChoice_data();
     void multiChoice();
+    void deselectedFollowUpSharesATextWithAnEarlierQuestion_data();
+    void deselectedFollowUpSharesATextWithAnEarlierQuestion();
     void refusesAnswersThatDoNotFit();
     void earlyEnd_data();
     void earlyEnd();
@@ -343,6 +345,41 @@ void TestSurveyController::multiChoice()
     QCOMPARE(texts(c), expectedTexts);
     QCOMPARE(answersText(c), expectedAnswers);
     QCOMPARE(c.currentIndex(), 1);
+}
+
+void TestSurveyController::deselectedFollowUpSharesATextWithAnEarlierQuestion_data()
+{
+    QTest::addColumn<QString>("followUpText");
+    QTest::newRow("the current question's") << QStringLiteral("Which?");
+    QTest::newRow("the opening's") << QStringLiteral("Opening?");
+}
+
+void TestSurveyController::deselectedFollowUpSharesATextWithAnEarlierQuestion()
+{
+    QFETCH(QString, followUpText);
+    const QByteArray catalogue = QStringLiteral(R"({
+      "Opening": {"question": "Opening?", "type": "single", "options": [{"label": "o0", "next": "M"}]},
+      "M": {"question": "Which?", "type": "multi", "limits": [1, 2], "options": [
+        {"label": "m0", "next": "X"}, {"label": "m1"}]},
+      "X": {"question": "%1", "type": "single", "meta": {"symptom": "Alpha"}, "options": [{"label": "x0"}]}
+    })").arg(followUpText).toUtf8();
+    SurveyController &c = *m_controller;
+    c.setAssetReader(SurveyTest::memoryAssets({{SurveyAssets::questionsName, catalogue}}));
+    QVERIFY(c.init(false));
+    c.insertAnswer(0);
+    c.getNextQuestion();
+    c.insertAnswers({0});
+    QCOMPARE(texts(c), QStringList({O, M, followUpText}));
+
+    // Only the follow-up after the current question goes; the questions
+    // before it and the current position stay.
+    QCOMPARE(c.insertAnswers({1}), SurveyController::AnswerResult::Stored);
+    QCOMPARE(texts(c), QStringList({O, M}));
+    QCOMPARE(answersText(c), QStringLiteral("0,[1]"));
+    QCOMPARE(c.currentIndex(), 1);
+    QCOMPARE(c.currentQuestion()->question, M);
+    // M itself, not the follow-up that shares its text.
+    QVERIFY(c.currentQuestion()->isMultiChoice());
 }
 
 void TestSurveyController::refusesAnswersThatDoNotFit()
