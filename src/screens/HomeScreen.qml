@@ -126,7 +126,11 @@ Item {
     Row {
         id: taskGrid
         objectName: "taskGrid"
-        readonly property real cell: Math.min(width / 5, height)
+        // From the screen's size, like the anchors below, not from the grid's
+        // own geometry: that settles in steps, and each step would resize
+        // every button and lay its title out again.
+        readonly property real cell: Math.min((home.screenWidth - home.screenHeight / 20) / 5,
+                                              home.screenHeight * 3 / 4 - home.screenHeight * 3 / 40)
         anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: home.screenHeight / 40 }
 
         // Five fixed buttons; each follows its own model, so nothing is
