@@ -124,6 +124,21 @@ def connectivity_seeds():
     }
 
 
+def made_up_signals():
+    """The target's short form: member index, signature, NUL, body."""
+    members = ['ScaleHealth', 'BiosensorHealth', 'ScaleData', 'AvailableScales', 'AvailableBiosensors',
+               'Biosensor', 'Version', 'Other']
+
+    def made_up(member, signature, values):
+        return bytes([members.index(member)]) + signature.encode() + b'\0' + body(signature, values)
+    return {
+        'made-up-scale-data': made_up('ScaleData', '(duqbb)', [(float('nan'), 0, 7, False, True)]),
+        'made-up-available-scales': made_up('AvailableScales', 'a(ss)', [[('S', 'A'), ('', '')]]),
+        'made-up-biosensor-value': made_up('Biosensor', 'v', [('a(snsn)', [('W', -32768, 'x', 32767)])]),
+        'made-up-nested-value': made_up('Version', 'v', [('a{sv}', {'k': ('ao', ['/a', '/b'])})]),
+    }
+
+
 def saved_profile(extra_sections=(), psk='s3cr3t-in-the-dictionary'):
     sections = {
         'connection': {'id': ('s', 'Kitchen AP'), 'permissions': ('as', []),
@@ -169,7 +184,9 @@ def wifi_seeds():
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    for target, seeds in (('connectivity_signal', connectivity_seeds()), ('wifi_record', wifi_seeds())):
+    signals = connectivity_seeds()
+    signals.update(made_up_signals())
+    for target, seeds in (('connectivity_signal', signals), ('wifi_record', wifi_seeds())):
         folder = os.path.join(here, target, 'corpus')
         os.makedirs(folder, exist_ok=True)
         for name, data in seeds.items():

@@ -5,6 +5,11 @@
 // make. Properties: a reader runs only on its own signature; what it returns
 // is what libdbus reads from the same bytes; a property value's signature is
 // reported as sent.
+//
+// Input: a whole message as it comes off the socket (it starts with its byte
+// order mark, 'l' or 'B'); or, so that the fuzzer reaches more bodies than it
+// would by mutating headers, a signal of the service whose header is made
+// here: one byte choosing the member, the signature up to a NUL, the body.
 #include "BiosensorStatus.h"
 #include "ComOrvekConnectivityManager.h"
 #include "ConnectivityDemarshal.h"
@@ -27,6 +32,81 @@
 namespace {
 
 const QString kSyncInterface = QStringLiteral("org.orvek.FuzzSync");
+
+// Little-endian D-Bus marshalling, enough for a header.
+class Marshaller
+{
+public:
+    QByteArray bytes;
+
+    void align(int n)
+    {
+        while (bytes.size() % n)
+            bytes.append('\0');
+    }
+    void byte(char value) { bytes.append(value); }
+    void uint32(quint32 value)
+    {
+        align(4);
+        for (int i = 0; i < 4; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xFF));
+    }
+    void string(const QByteArray &text)
+    {
+        uint32(quint32(text.size()));
+        bytes.append(text);
+        bytes.append('\0');
+    }
+    void signature(const QByteArray &text)
+    {
+        byte(char(text.size()));
+        bytes.append(text);
+        bytes.append('\0');
+    }
+    // One (yv) header field holding a string, object path or signature.
+    void field(char code, char type, const QByteArray &value)
+    {
+        align(8);
+        byte(code);
+        signature(QByteArray(1, type));
+        if (type == 'g')
+            signature(value);
+        else
+            string(value);
+    }
+};
+
+// The message bytes of a made-up signal of the service (see the top).
+QByteArray madeUpSignal(const uint8_t *data, size_t size)
+{
+    static const char *const members[] = {"ScaleHealth", "BiosensorHealth", "ScaleData", "AvailableScales",
+                                          "AvailableBiosensors", "Biosensor", "Version", "Other"};
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const char *member = members[uchar(input.at(0)) % std::size(members)];
+    qsizetype end = input.indexOf('\0', 1);
+    if (end < 0)
+        end = input.size();
+    const QByteArray signature = input.mid(1, qMin<qsizetype>(end - 1, 255));
+    const QByteArray body = input.mid(end + 1);
+
+    Marshaller fields;
+    fields.bytes = QByteArray(16, '\0'); // the fixed part, written below
+    fields.field(1, 'o', ComOrvekConnectivityManager::defaultPath.toUtf8());
+    fields.field(2, 's', ComOrvekConnectivityManager::interfaceName.toUtf8());
+    fields.field(3, 's', member);
+    fields.field(7, 's', ":1.42");
+    if (!signature.isEmpty())
+        fields.field(8, 'g', signature);
+    const quint32 fieldsLength = quint32(fields.bytes.size() - 16);
+    fields.align(8);
+
+    Marshaller fixed;
+    fixed.bytes = QByteArray("l\x04\x00\x01", 4); // little-endian signal, version 1
+    fixed.uint32(quint32(body.size()));
+    fixed.uint32(1); // serial
+    fixed.uint32(fieldsLength);
+    return fixed.bytes + fields.bytes.mid(16) + body;
+}
 
 // What the server end of the connection receives.
 class Inbox : public QObject
@@ -252,9 +332,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (size == 0)
+        return 0;
+    const QByteArray bytes = data[0] == 'l' || data[0] == 'B'
+        ? QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))
+        : madeUpSignal(data, size);
     DBusError error;
     dbus_error_init(&error);
-    DBusMessage *sent = dbus_message_demarshal(reinterpret_cast<const char *>(data), int(size), &error);
+    DBusMessage *sent = dbus_message_demarshal(bytes.constData(), int(bytes.size()), &error);
     if (!sent) {
         dbus_error_free(&error);
         return 0;
