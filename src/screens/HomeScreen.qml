@@ -181,8 +181,20 @@ Item {
         }
     }
 
-    MessageBar {
+    // Made when first shown, and by URL so that even its type loads only
+    // then: the bar, its timer and drag handler are not part of the first
+    // screen.
+    Loader {
         id: messageBar
+        objectName: "messageLoader"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        z: 100
+        active: false
+        source: Qt.resolvedUrl("../widgets/MessageBar.qml")
+        function show(text) {
+            active = true
+            item.show(text)
+        }
     }
 
     Connections {

@@ -93,6 +93,30 @@ Item {
             verify(!home.state.pulsing)
         }
 
+        function test_surveyUnavailableShowsTheMessageBar() {
+            const home = makeHome()
+            // Not made until a message is shown.
+            verify(!findChild(home, "messageBar"))
+            home.state.surveyUnavailable("Survey <b>not</b> available")
+            const bar = findChild(home, "messageBar")
+            verify(bar)
+            verify(bar.shown)
+            compare(findChild(bar, "messageText").text, "Survey <b>not</b> available")
+            compare(findChild(bar, "messageText").textFormat, Text.PlainText)
+            // Along the bottom edge, the whole width, over the task buttons.
+            const origin = bar.mapToItem(home, 0, 0)
+            compare(origin.x, 0)
+            compare(bar.width, home.width)
+            compare(origin.y + bar.height, home.height)
+            verify(bar.height >= 48)
+            const grid = findChild(home, "taskGrid")
+            verify(findChild(home, "messageLoader").z > grid.z)
+            // A second message reuses the same bar.
+            home.state.surveyUnavailable("Later")
+            compare(findChild(home, "messageBar"), bar)
+            compare(findChild(bar, "messageText").text, "Later")
+        }
+
         function test_darkAndSyncButtonsIgnoreTaps() {
             const home = makeHome()
             home.state.flags.isSurveyDue = true
