@@ -561,8 +561,12 @@ private Q_SLOTS:
     // and crash nothing.
     void lateAnswersAfterThePageClosed()
     {
-        QVERIFY(cm({ "reply", "PairScale", "true", "--delay-ms", "1000" }));
-        QVERIFY(cm({ "reply", "UnpairBiosensor", "true", "--delay-ms", "1000" }));
+        // Long enough that the answers come after the pages closed, also
+        // on a loaded machine.
+        constexpr int replyDelayMs = 3000;
+        const QString delay = QString::number(replyDelayMs);
+        QVERIFY(cm({ "reply", "PairScale", "true", "--delay-ms", delay }));
+        QVERIFY(cm({ "reply", "UnpairBiosensor", "true", "--delay-ms", delay }));
         auto scale = open(DeviceType::Scale);
         QVERIFY(redrawOn(*scale, emitArgs("AvailableScales", { "S=1" })));
         auto bio = open(DeviceType::Biosensor);
@@ -585,7 +589,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(scaleWatcher->view(), State::Paired, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_lines, QStringList { "###### biosensor status: biosensorStatus.unpaired" }, 10000);
         // Until the closed pages' actions would have run.
-        QTest::qWait(qMax<qint64>(0, 1000 + State::disconnectFallbackMs + 500 - sinceTap.elapsed()));
+        QTest::qWait(qMax<qint64>(0, replyDelayMs + State::disconnectFallbackMs + 500 - sinceTap.elapsed()));
         QCOMPARE(m_lines.size(), 1);
         QCOMPARE(bioWatcher->view(), State::Loading);
     }
