@@ -33,10 +33,13 @@ Rectangle {
         property string value
     }
 
-    // Made only while shown: even a hidden text loads its font.
+    // Made only while shown: even a hidden text loads its font. Only the
+    // width is given: the bar's height follows the text's, not the reverse.
     Loader {
         id: label
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         anchors.leftMargin: 24
         anchors.rightMargin: 24
         active: bar.visible
