@@ -126,7 +126,8 @@ Item {
 
         function test_1_openNetworkConnectsAndDisconnects() {
             const page = openWifi()
-            compare(shownView(page), "listsView")
+            // It may still be fading in (200 ms), longer on a slow run.
+            tryVerify(() => shownView(page) === "listsView", 5000)
             // The large loading indicator until the first scan answer.
             verify(findChild(page, "loadingSpinner") !== null)
             waitForNetworks(page)
