@@ -40,7 +40,7 @@ export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 # A small quarantine and short allocation stacks: with the defaults, page
 # faults and stack recording took more of an execution than our code.
 export ASAN_OPTIONS="halt_on_error=1:quarantine_size_mb=16:malloc_context_size=8"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 unset DBUS_SESSION_BUS_ADDRESS
 
