@@ -107,11 +107,14 @@ private:
     qsizetype m_pos = 0;
 };
 
+// Values compared as Qt hands them out. Qt 6.4 drops a U+FEFF that starts a
+// string when it gives the string out, so such a string is written back
+// without it, and QJsonValue's own comparison of containers still sees it.
 void checkSameMap(const PreferenceMap &a, const PreferenceMap &b, const char *what)
 {
     FUZZ_CHECK(a.keys() == b.keys(), what);
     for (const QString &key : a.keys())
-        FUZZ_CHECK(a.value(key) == b.value(key), what);
+        FUZZ_CHECK(a.value(key).toVariant() == b.value(key).toVariant(), what);
 }
 
 } // namespace
