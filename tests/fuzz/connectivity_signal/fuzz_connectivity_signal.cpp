@@ -114,30 +114,35 @@ class Inbox : public QObject
     Q_OBJECT
 public:
     QList<QDBusMessage> messages;
-    bool synced = false;
+    // Number of the last sync signal through.
+    quint32 synced = 0;
 
 public Q_SLOTS:
     void take(const QDBusMessage &message) { messages << message; }
-    void sync(const QDBusMessage &) { synced = true; }
+    void sync(const QDBusMessage &message) { synced = message.arguments().value(0).toUInt(); }
 };
 
 QDBusServer *server = nullptr;
 Inbox *inbox = nullptr;
 DBusConnection *client = nullptr;
+quint32 syncsSent = 0;
 
-void sendSync()
+// Sends a numbered sync signal; once it is through, so is everything before.
+quint32 sendSync()
 {
     DBusMessage *sync = dbus_message_new_signal("/", "org.orvek.FuzzSync", "Done");
+    const dbus_uint32_t number = ++syncsSent;
+    dbus_message_append_args(sync, DBUS_TYPE_UINT32, &number, DBUS_TYPE_INVALID);
     dbus_connection_send(client, sync, nullptr);
     dbus_message_unref(sync);
     dbus_connection_flush(client);
+    return number;
 }
 
-// Until the sync signal sent after the input has come through.
-void waitForSync()
+void waitForSync(quint32 number)
 {
     const QDeadlineTimer deadline(10000);
-    while (!inbox->synced) {
+    while (inbox->synced != number) {
         FUZZ_CHECK(!deadline.hasExpired(), "the peer connection delivers");
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     }
@@ -322,11 +327,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     FUZZ_CHECK(client, "the client end connects");
     // Sync signals sent before the server end listens are lost: repeat.
     const QDeadlineTimer deadline(10000);
-    while (!inbox->synced) {
+    while (inbox->synced == 0) {
         FUZZ_CHECK(!deadline.hasExpired(), "the peer connection comes up");
         sendSync();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+    waitForSync(sendSync());
     return 0;
 }
 
@@ -350,10 +356,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     inbox->messages.clear();
-    inbox->synced = false;
     dbus_connection_send(client, sent, nullptr);
-    sendSync();
-    waitForSync();
+    waitForSync(sendSync());
 
     for (const QDBusMessage &received : std::as_const(inbox->messages))
         checkDelivered(received, sent);
