@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMultiHash>
 #include <QSet>
 
 #include <cstdint>
@@ -135,10 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QJsonObject object = document.object();
     const QStringList keys = map->keys();
     FUZZ_CHECK(QSet<QString>(keys.begin(), keys.end()).size() == keys.size(), "every key once");
-    FUZZ_CHECK(keys.size() == object.size(), "every member kept");
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        FUZZ_CHECK(map->contains(it.key()), "every member kept");
-        FUZZ_CHECK(map->value(it.key()) == it.value(), "values as Qt reads them");
+    // Two members can come out under one name (Qt drops a U+FEFF that starts
+    // a name); the map holds one of their values.
+    QMultiHash<QString, QJsonValue> members;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        members.insert(it.key(), it.value());
+    FUZZ_CHECK(keys.size() == members.uniqueKeys().size(), "every member kept");
+    for (const QString &name : members.uniqueKeys()) {
+        FUZZ_CHECK(map->contains(name), "every member kept");
+        FUZZ_CHECK(members.values(name).contains(map->value(name)), "values as Qt reads them");
     }
     // With duplicate names Qt keeps one of the values; the order is then
     // that of the first appearance.
