@@ -87,6 +87,18 @@ private Q_SLOTS:
         QCOMPARE(map->value(QStringLiteral("b")), QJsonValue(2));
     }
 
+    void textStartingWithByteOrderMarkSurvivesARewrite()
+    {
+        // Qt keeps an escaped U+FEFF at the start of a string, not a plain one.
+        m_sandbox->writeFile("{\"k\":[\"\\ufeffx\"]}");
+        auto &store = PreferencesStore::instance();
+        QVERIFY(store.writeValue(PreferenceKeys::surveyAt, qint64(1)));
+        QCOMPARE(m_sandbox->readFile(), QByteArray("{\"k\":[\"\\ufeffx\"],\"survey_at\":1}"));
+        store.unloadForTests();
+        QCOMPARE(store.readAll().stringListValue(QStringLiteral("k")),
+                 std::optional<QStringList>(QStringList{QStringLiteral("\uFEFFx")}));
+    }
+
     void missingFileLoadsEmptyAndCreatesNothing()
     {
         QVERIFY(PreferencesStore::instance().readAll().isEmpty());

@@ -13,7 +13,9 @@ namespace {
 QByteArray encodeValue(const QJsonValue &value)
 {
     const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
+    // Qt drops a U+FEFF that starts a string it reads as plain UTF-8 but
+    // keeps an escaped one: written escaped, every string reads back whole.
+    return wrapped.mid(1, wrapped.size() - 2).replace("\xEF\xBB\xBF", "\\ufeff");
 }
 
 qsizetype skipSpace(const QByteArray &bytes, qsizetype pos)
