@@ -159,7 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<PreferenceMap> again = PreferenceMap::fromJson(written);
     FUZZ_CHECK(again.has_value(), "what is written reads back");
     checkSameMap(*map, *again, "written and read back: same keys, order and values");
-    FUZZ_CHECK(again->toCompactJson() == written, "writing again gives the same bytes");
+    // Not always the same bytes again: Qt writes a nested object's members
+    // sorted by their names as read, and a name read with a plain U+FEFF in
+    // front is written without it, so it sorts elsewhere the next time.
 
     // A member set again keeps its place; a new one goes last.
     PreferenceMap edited = *map;
