@@ -160,9 +160,11 @@ Item {
             const cafe = () => availableRow(page, "Café-Gäste")
             tryVerify(() => cafe() !== null)
             mouseClick(cafe())
-            tryVerify(() => Dialogs.openDialogs.length === 1, 5000)
+            // The first sheet loads the on-screen keyboard: slow under the
+            // sanitizers.
+            tryVerify(() => Dialogs.openDialogs.length === 1, 20000)
             let sheet = Dialogs.openDialogs[0]
-            tryVerify(() => sheet.opened, 5000)
+            tryVerify(() => sheet.opened, 20000)
 
             // Closed without Connect: the list can be tapped again.
             mouseClick(findChild(sheet.contentItem, "closeButton"))
