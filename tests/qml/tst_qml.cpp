@@ -47,47 +47,20 @@ public:
 
     // Runs sim/orvek-cm with the arguments against the test's private bus
     // and returns its standard output; a failure fails the running test.
-    Q_INVOKABLE QString cm(const QStringList &arguments)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(ORVEK_CM), arguments);
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
-            || process.exitCode() != 0) {
-            qWarning() << "orvek-cm" << arguments << "failed";
-            return QStringLiteral("<failed>");
-        }
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
+    Q_INVOKABLE QString cm(const QStringList &arguments) { return runTool(QStringLiteral(ORVEK_CM), arguments); }
 
     // Runs sim/nm-sim (next to sim/orvek-cm) with the arguments against the
     // simulated NetworkManager and returns its standard output; "<failed>"
     // when it fails.
     Q_INVOKABLE QString nmSim(const QStringList &arguments)
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QFileInfo(QStringLiteral(ORVEK_CM)).dir().filePath(QStringLiteral("nm-sim")), arguments);
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
-            || process.exitCode() != 0) {
-            qWarning() << "nm-sim" << arguments << "failed";
-            return QStringLiteral("<failed>");
-        }
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return runTool(QFileInfo(QStringLiteral(ORVEK_CM)).dir().filePath(QStringLiteral("nm-sim")), arguments);
     }
 
     // Runs sim/logind-sim with the arguments, like cm().
     Q_INVOKABLE QString logind(const QStringList &arguments)
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(ORVEK_LOGIND_SIM), arguments);
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
-            || process.exitCode() != 0) {
-            qWarning() << "logind-sim" << arguments << "failed";
-            return QStringLiteral("<failed>");
-        }
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return runTool(QStringLiteral(ORVEK_LOGIND_SIM), arguments);
     }
 
     // A file name in the test's private data home, for images a test saves.
@@ -107,15 +80,7 @@ public:
     // at `path`, as it prints it; "<failed>" when it reads nothing.
     Q_INVOKABLE QString decodeQr(const QString &path)
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), path });
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
-            || process.exitCode() != 0) {
-            qWarning() << "zbarimg" << path << "failed";
-            return QStringLiteral("<failed>");
-        }
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return runTool(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), path });
     }
 
     Q_INVOKABLE void resetPreferences()
@@ -127,6 +92,21 @@ public:
     }
 
 private:
+    // Runs a tool to its end; its standard output, or "<failed>" with a
+    // warning when it fails.
+    static QString runTool(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0) {
+            qWarning() << QFileInfo(program).fileName() << arguments << "failed";
+            return QStringLiteral("<failed>");
+        }
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
     QString m_dataHome;
 };
 
