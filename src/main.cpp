@@ -1,4 +1,5 @@
 #include "BenchProbe.h"
+#include "FontConfiguration.h"
 #include "Startup.h"
 #include "Theme.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     // The password sheet's on-screen keyboard.
     if (!qEnvironmentVariableIsSet("QT_IM_MODULE"))
         qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+    FontConfiguration::install();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvek Shell"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
