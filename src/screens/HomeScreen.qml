@@ -176,8 +176,16 @@ Item {
         onLoaded: {
             item.boxWidth = Qt.binding(() => settingsLoader.boxWidth)
             item.boxHeight = Qt.binding(() => settingsLoader.boxHeight)
-            item.closed.connect(() => settingsLoader.active = false)
             item.open()
+        }
+    }
+
+    // A Connections, not closed.connect(): it goes with the home screen, so
+    // a window closed at teardown calls nothing that is already gone.
+    Connections {
+        target: settingsLoader.item
+        function onClosed() {
+            settingsLoader.active = false
         }
     }
 
