@@ -93,6 +93,23 @@ Item {
             tryVerify(() => availableRow(page, "Orvek-Guest") !== null, 5000)
         }
 
+        // Taps the available row `label` once it can take the tap. A later
+        // page gets all four networks with its first scan answer, while the
+        // list is still fading in from invisible, and a tap then lands on
+        // nothing; so the row is found again right before the click, fully
+        // shown, still and enabled.
+        function tapAvailableRow(page, label) {
+            const list = findChild(page, "availableList")
+            tryVerify(() => {
+                const row = availableRow(page, label)
+                return row !== null && row.enabled && row.visible && !list.moving
+                    && findChild(page, "availableView").opacity === 1
+            }, 5000)
+            const row = availableRow(page, label)
+            mouseClick(row)
+            return row
+        }
+
         function statusRow(page, index) {
             const row = findChild(page, "statusRow" + index)
             return findChild(row, "title").text + "=" + findChild(row, "valueText").text
@@ -140,7 +157,7 @@ Item {
             compare(findChild(guest, "valueSymbol").text, "\ue1d8")
             compare(findChild(home, "valueSymbol").text, "\ue1d9")
             verify(guest.enabled && home.enabled)
-            mouseClick(guest)
+            compare(tapAvailableRow(page, "Orvek-Guest"), guest)
             verify(findChild(guest, "valueSpinner") !== null)
             verify(!guest.enabled && !home.enabled)
 
@@ -157,9 +174,7 @@ Item {
         function test_2_securedNetworkAsksForThePassphrase() {
             const page = openWifi()
             waitForNetworks(page)
-            const cafe = () => availableRow(page, "Café-Gäste")
-            tryVerify(() => cafe() !== null)
-            mouseClick(cafe())
+            tapAvailableRow(page, "Café-Gäste")
             // The first sheet loads the on-screen keyboard: slow under the
             // sanitizers.
             tryVerify(() => Dialogs.openDialogs.length === 1, 20000)
@@ -169,9 +184,7 @@ Item {
             // Closed without Connect: the list can be tapped again.
             mouseClick(findChild(sheet.contentItem, "closeButton"))
             tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
-            tryVerify(() => cafe() && cafe().enabled, 5000)
-
-            mouseClick(cafe())
+            tapAvailableRow(page, "Café-Gäste")
             tryVerify(() => Dialogs.openDialogs.length === 1, 5000)
             sheet = Dialogs.openDialogs[0]
             tryVerify(() => sheet.opened, 5000)
