@@ -30,10 +30,6 @@ export QT_QUICK_BACKEND=software
 unset DBUS_SESSION_BUS_ADDRESS
 start=$SECONDS
 status=0
-# Left out until they are reliable here: under ASan's slow unwinding the Wi-Fi
-# page's first password sheet (it loads the on-screen keyboard) does not open
-# after the tap; both run in the plain test run.
-ctest --test-dir "$build" --output-on-failure -j2 --timeout 900 \
-    -E '^(qml_tst_wifi|wifi_passphrase_not_in_output_view)$' || status=$?
+ctest --test-dir "$build" --output-on-failure -j2 --timeout 900 || status=$?
 echo "Sanitizer run: $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
 exit "$status"
