@@ -1,10 +1,13 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Orvek
 
 // The root application: the home screen for the whole life of the process,
-// with full screens pushed over it.
-ApplicationWindow {
+// with full screens pushed over it. The window is the template itself: the
+// Basic style's adds only a colour, set here, and would load the style's
+// helper module before the first frame.
+T.ApplicationWindow {
     id: root
     objectName: "orvekShell"
     // The whole screen on every platform. Where nobody enforces the state
