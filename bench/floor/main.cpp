@@ -4,7 +4,10 @@
 // the font system costs on its own. "--mandated" is what the shell cannot
 // skip: it creates a NetworkManager client asynchronously, waits until it is
 // ready, and only then shows the window with its line of text.
+// "--shell-fonts" sets fontconfig up as the shell does, for a like-for-like
+// figure; the floors proper start fontconfig as any Qt program does.
 #include "BenchProbe.h"
+#include "FontConfiguration.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -68,6 +71,8 @@ int main(int argc, char *argv[])
             text = true;
         if (std::strcmp(argv[i], "--mandated") == 0)
             mandated = text = true;
+        if (std::strcmp(argv[i], "--shell-fonts") == 0)
+            FontConfiguration::install();
     }
 
     QGuiApplication app(argc, argv);
