@@ -35,11 +35,6 @@ constexpr char kRules[] = R"(<?xml version="1.0"?>
 
 } // namespace
 
-const char *FontConfiguration::rules()
-{
-    return kRules;
-}
-
 bool FontConfiguration::install()
 {
     if (qEnvironmentVariableIsSet("FONTCONFIG_FILE") || qEnvironmentVariableIsSet("FONTCONFIG_PATH"))

@@ -16,7 +16,4 @@ public:
     // one (FONTCONFIG_FILE or FONTCONFIG_PATH) or it cannot be loaded; then
     // fontconfig starts as usual. Returns whether the shell's is in use.
     static bool install();
-
-    // The configuration, as fontconfig XML.
-    static const char *rules();
 };
