@@ -7,7 +7,7 @@
 // "--shell-fonts" sets fontconfig up as the shell does, for a like-for-like
 // figure; the floors proper start fontconfig as any Qt program does.
 #include "BenchProbe.h"
-#include "FontConfiguration.h"
+#include "app/FontConfiguration.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

@@ -3,7 +3,7 @@
 //
 //   bench-preferences [keys] [runs]     (defaults: 40000 keys, 3 runs)
 
-#include "PreferencesStore.h"
+#include "core/PreferencesStore.h"
 
 #include <QByteArray>
 #include <QDir>

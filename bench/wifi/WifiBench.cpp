@@ -4,29 +4,27 @@
 // the frame that follows it ("frame-after-rebuild us=<us>": from the start of
 // the frame's synchronisation to its swap).
 #include "BenchProbe.h"
-#include "NetworkManagerClient.h"
-#include "Startup.h"
-#include "Theme.h"
-#include "WifiNetworkListModel.h"
-#include "WifiWidgetState.h"
+#include "services/networkmanager/NetworkManagerClient.h"
+#include "app/Startup.h"
+#include "ui/theme/Theme.h"
+#include "features/settings/wifi/WifiNetworkListModel.h"
+#include "features/settings/wifi/WifiWidgetState.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(OrvekPlugin)
 
 namespace {
 
 const char *pageQml = R"(
 import QtQuick
 import QtQuick.Window
-import Orvek
+import Orvek.Theme
+import Orvek.Settings.Wifi
 Window {
     width: 1280 * 0.3
     height: 800

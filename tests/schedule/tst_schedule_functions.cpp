@@ -1,6 +1,6 @@
-#include "PreferenceKeys.h"
-#include "Schedule.h"
-#include "ScheduleTestSupport.h"
+#include "schedule/PreferenceKeys.h"
+#include "schedule/Schedule.h"
+#include "support/ScheduleTestSupport.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // as one JSON object, keeps every member once in the order of the text, and
 // what it writes reads back to the same keys, order and values.
 #include "FuzzCheck.h"
-#include "PreferenceMap.h"
+#include "core/PreferenceMap.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -9,13 +9,13 @@
 //   >   next question            <    previous question
 //   g   grade now                R/F  start a regular / follow-up run
 //   e   flip the early-end coin  ?    read the current answers back
-#include "Clock.h"
-#include "Diagnostics.h"
+#include "core/Clock.h"
+#include "core/Diagnostics.h"
 #include "FuzzCheck.h"
-#include "GradingTable.h"
-#include "PreferenceKeys.h"
-#include "PreferencesStore.h"
-#include "SurveyController.h"
+#include "features/survey/engine/GradingTable.h"
+#include "schedule/PreferenceKeys.h"
+#include "core/PreferencesStore.h"
+#include "features/survey/engine/SurveyController.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 // record reads back equal from its own dictionary; a rejected dictionary
 // gives no record and a reason that names keys, never a value.
 #include "FuzzCheck.h"
-#include "NetworkManagerSetting.h"
-#include "NmSettingsVariant.h"
+#include "services/networkmanager/NetworkManagerSetting.h"
+#include "services/networkmanager/NmSettingsVariant.h"
 
 #include <QRegularExpression>
 

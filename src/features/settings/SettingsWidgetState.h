@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/Pair.h"
+#include "SettingsPageRef.h"
+
+#include <QList>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+// State of the settings frame. Without a page the frame is the hub and its
+// body is the menu; with a page its body is that page.
+class SettingsWidgetState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QVariant page MEMBER m_page NOTIFY configured)
+    Q_PROPERTY(QString heading MEMBER m_headingParameter NOTIFY configured)
+    Q_PROPERTY(QString displayedHeading READ displayedHeading NOTIFY configured)
+    Q_PROPERTY(bool showSettingsLabel READ showSettingsLabel NOTIFY configured)
+    Q_PROPERTY(QVariantList menu READ menu CONSTANT)
+public:
+    // Icon glyph and label of an entry, and the framed page it opens.
+    using MenuEntry = Pair<Pair<QString, QString>, SettingsPageRef>;
+
+    explicit SettingsWidgetState(QObject *parent = nullptr);
+
+    const QList<MenuEntry> &settingsMenu() const { return m_settingsMenu; }
+    QVariantList menu() const;
+    QString displayedHeading() const { return m_heading; }
+    bool showSettingsLabel() const { return m_showSettingsLabel; }
+
+    // Tap on the menu item at `index`.
+    Q_INVOKABLE void select(int index);
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void configured();
+
+private:
+    QList<MenuEntry> m_settingsMenu;
+    QVariant m_page;
+    QString m_headingParameter;
+    QString m_heading;
+    bool m_showSettingsLabel = false;
+};

@@ -1,0 +1,127 @@
+#include "AboutWidgetState.h"
+
+#include "core/Diagnostics.h"
+#include "ui/theme/Icons.h"
+#include "services/connectivity/OrvekConnManager.h"
+
+#include <QTimer>
+#include <QVariantMap>
+
+AboutWidgetState::AboutWidgetState(QObject *parent) : QObject(parent)
+{
+    m_rows = {
+        { Glyph::computer, QStringLiteral("Device Id"), std::nullopt, false },
+        { Glyph::link, QStringLiteral("Orvek Service"), std::nullopt, false },
+        { Glyph::cloud, QStringLiteral("Corvastine Cloud"), std::nullopt, true },
+        { Glyph::widgets, QStringLiteral("Orvek Shell"), std::nullopt, false },
+    };
+
+    // Single shots with this object as context: none fires after the page closed.
+    QTimer::singleShot(shellVersionMs, this, [this] { setValue(ShellRow, { shellVersion, {}, {} }); });
+    loadMachineId();
+    QTimer::singleShot(serviceVersionMs, this, [this] { requestVersion(); });
+    QTimer::singleShot(cloudReadyMs, this, [this] { setCloudReady(); });
+}
+
+QVariantList AboutWidgetState::menu() const
+{
+    QVariantList rows;
+    for (const Row &row : m_rows) {
+        QVariant value = QVariant::fromValue(nullptr);
+        if (row.value && !row.value->symbol.isEmpty())
+            value = QVariantMap { { QStringLiteral("symbol"), row.value->symbol },
+                                  { QStringLiteral("color"), row.value->color } };
+        else if (row.value)
+            value = QVariantMap { { QStringLiteral("text"), row.value->text } };
+        rows.append(QVariantMap { { QStringLiteral("symbol"), row.symbol },
+                                  { QStringLiteral("label"), row.label },
+                                  { QStringLiteral("value"), value },
+                                  { QStringLiteral("tappable"), row.tappable } });
+    }
+    return rows;
+}
+
+void AboutWidgetState::loadMachineId()
+{
+    setValue(DeviceIdRow, { deviceIdentifier.right(4), {}, {} });
+}
+
+void AboutWidgetState::requestVersion()
+{
+    orvekConnManager().getVersion(this, [this](const ConnectivityResult<QString> &result) {
+        // No service or not a text: the row keeps its spinner.
+        if (!result.ok()) {
+            diagnostic(result.error().text());
+            return;
+        }
+        setValue(ServiceRow, { result.value(), {}, {} });
+    });
+}
+
+void AboutWidgetState::setCloudReady()
+{
+    m_cloudReady = true;
+    setValue(CloudRow, { {}, Glyph::checkCircle, checkColor });
+}
+
+void AboutWidgetState::setValue(RowIndex row, const Value &value)
+{
+    m_rows[row].value = value;
+    Q_EMIT redrawn();
+}
+
+void AboutWidgetState::tap(int index)
+{
+    if (index == CloudRow)
+        connectCloudQR();
+}
+
+void AboutWidgetState::connectCloudQR()
+{
+    if (!m_cloudReady || m_lockScreenOpen)
+        return;
+    m_lockScreenOpen = true;
+    Q_EMIT lockScreenOpenChanged();
+    Q_EMIT lockScreenRequested();
+}
+
+void AboutWidgetState::onPasscodeEntered(const QString &code)
+{
+    const bool accepted = settings().acceptsAccessCode(code);
+    // Queued on this object: the lock screen hears the verdict after this
+    // call has returned, and never once the page is gone.
+    QMetaObject::invokeMethod(
+        this,
+        [this, accepted] {
+            Q_EMIT passcodeVerdicts(accepted);
+            if (accepted)
+                Q_EMIT qrDialogRequested(settings().cloudQrText());
+        },
+        Qt::QueuedConnection);
+}
+
+void AboutWidgetState::onPasscodeCancelled()
+{
+    closeLockScreen();
+}
+
+void AboutWidgetState::qrDialogClosed()
+{
+    closeLockScreen();
+}
+
+void AboutWidgetState::closeLockScreen()
+{
+    if (!m_lockScreenOpen)
+        return;
+    m_lockScreenOpen = false;
+    Q_EMIT lockScreenOpenChanged();
+    Q_EMIT lockScreenCloseRequested();
+}
+
+const DeviceSettings &AboutWidgetState::settings()
+{
+    if (!m_settings)
+        m_settings = DeviceSettings::load();
+    return *m_settings;
+}

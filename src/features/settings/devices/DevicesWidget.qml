@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvek.Theme
+import Orvek.Controls
+import Orvek.Settings.Devices
+// The pairing page of one device: the paired view, the list of devices the
+// service sees, or a large spinner while neither is known. The views
+// cross-fade in 200 ms; each is built only while it shows.
+Item {
+    id: page
+    objectName: "devicesWidget"
+    // A DevicesWidgetState.Device (the hub passes DeviceType as a number).
+    property int deviceType: DevicesWidgetState.Scale
+    readonly property alias devicesState: devicesState
+
+    DevicesWidgetState {
+        id: devicesState
+        deviceType: page.deviceType
+    }
+
+    Loader {
+        id: loadingView
+        objectName: "loadingView"
+        readonly property bool current: devicesState.view === DevicesWidgetState.Loading
+        anchors.fill: parent
+        opacity: current ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        visible: opacity > 0
+        active: visible || current
+        sourceComponent: LoadingItems { }
+    }
+
+    Loader {
+        id: listView
+        objectName: "listView"
+        readonly property bool current: devicesState.view === DevicesWidgetState.List
+        anchors.fill: parent
+        opacity: current ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        visible: opacity > 0
+        active: visible || current
+        sourceComponent: availableDeviceList
+    }
+
+    Loader {
+        id: pairedView
+        objectName: "pairedView"
+        readonly property bool current: devicesState.view === DevicesWidgetState.Paired
+        anchors.fill: parent
+        opacity: current ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        visible: opacity > 0
+        active: visible || current
+        sourceComponent: pairedDevice
+    }
+
+    Component {
+        id: availableDeviceList
+        ListView {
+            objectName: "deviceList"
+            clip: true
+            spacing: 8
+            boundsBehavior: Flickable.StopAtBounds
+            model: devicesState.devices
+            delegate: ListItemData {
+                required property string deviceName
+                required property string deviceId
+                required property bool spinning
+                required property int index
+                objectName: "deviceRow" + index
+                width: ListView.view.width
+                title: deviceName
+                subtitle: deviceId
+                value: spinning ? null : ({ symbol: devicesState.deviceIcon })
+                pressAction: devicesState.pairingIndex < 0 ? () => devicesState.connect(index) : null
+            }
+        }
+    }
+
+    Component {
+        id: pairedDevice
+        ColumnLayout {
+            id: paired
+            // Kept while the view fades out after the device went.
+            property var info: devicesState.pairedInfo
+            Connections {
+                target: devicesState
+                function onRedrawn() {
+                    if (devicesState.pairedInfo)
+                        paired.info = devicesState.pairedInfo
+                }
+            }
+            spacing: 16
+
+            Rectangle {
+                objectName: "pairedCard"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                implicitWidth: cardRow.implicitWidth + 48
+                implicitHeight: cardRow.implicitHeight + 24
+                color: "#EAEAEA"
+                radius: 12
+                Row {
+                    id: cardRow
+                    anchors.centerIn: parent
+                    spacing: 12
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: devicesState.deviceIcon
+                        color: "#626262"
+                        font.family: Theme.iconFamily
+                        font.pixelSize: 40
+                    }
+                    Text {
+                        objectName: "pairedLabel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: paired.info ? paired.info.label : ""
+                        textFormat: Text.PlainText
+                        color: "#626262"
+                        font.pixelSize: 28
+                        font.weight: 600
+                    }
+                }
+            }
+
+            BuildStatusList {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                rows: paired.info ? paired.info.rows : []
+            }
+
+            ButtonWithLoading {
+                objectName: "disconnectButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: 8
+                loading: devicesState.disconnecting
+                // Always given, so the button can be tapped again while it spins.
+                pressAction: () => devicesState.disconnect()
+            }
+        }
+    }
+}

@@ -1,0 +1,232 @@
+#include "DevicesWidgetState.h"
+
+#include "services/connectivity/BiosensorStatus.h"
+#include "core/Diagnostics.h"
+#include "ui/theme/Icons.h"
+#include "services/connectivity/OrvekConnManager.h"
+#include "services/connectivity/ScaleStatus.h"
+
+#include <QTimer>
+#include <QVariantMap>
+
+namespace {
+
+static_assert(int(DevicesWidgetState::Biosensor) == int(DeviceType::Biosensor));
+static_assert(int(DevicesWidgetState::Scale) == int(DeviceType::Scale));
+
+QString biosensorStatusName(biosensorStatus status)
+{
+    static const char *const names[biosensorStatusCount] = {
+        "connected", "pairing", "disconnecting", "transmitting", "idle",
+        "reconnecting", "unpaired", "paired", "deviceLost",
+    };
+    return QStringLiteral("biosensorStatus.") + QLatin1String(names[int(status)]);
+}
+
+bool isPaired(scaleStatus status)
+{
+    return status == scaleStatus::paired || status == scaleStatus::idle || status == scaleStatus::transmitting;
+}
+
+bool isPaired(biosensorStatus status)
+{
+    return status == biosensorStatus::paired || status == biosensorStatus::idle
+        || status == biosensorStatus::connected || status == biosensorStatus::transmitting;
+}
+
+} // namespace
+
+DevicesWidgetState::DevicesWidgetState(QObject *parent) : QObject(parent), m_cm(orvekConnManager()) { }
+
+DevicesWidgetState::DevicesWidgetState(DeviceType type, QObject *parent)
+    : QObject(parent)
+    , m_cm(orvekConnManager())
+    , m_deviceType(type)
+{
+    open();
+}
+
+void DevicesWidgetState::setDevice(Device device)
+{
+    // The page serves one device for its whole life.
+    if (m_opened || device == this->device())
+        return;
+    m_deviceType = DeviceType(int(device));
+    Q_EMIT configured();
+}
+
+QString DevicesWidgetState::pairedLabel() const
+{
+    return m_deviceType == DeviceType::Scale ? QStringLiteral("VodO Scale") : QStringLiteral("BioSensor");
+}
+
+QVariant DevicesWidgetState::pairedInfoForView() const
+{
+    if (!m_pairedInfo)
+        return {};
+    QVariantList rows;
+    for (const StatusRow &row : m_pairedInfo->b())
+        rows.append(QVariantMap { { QStringLiteral("label"), row.a() },
+                                  { QStringLiteral("symbol"), row.b().a() },
+                                  { QStringLiteral("value"), row.b().b() } });
+    return QVariantMap { { QStringLiteral("label"), m_pairedInfo->a() }, { QStringLiteral("rows"), rows } };
+}
+
+void DevicesWidgetState::componentComplete()
+{
+    open();
+}
+
+void DevicesWidgetState::open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    m_deviceIcon = m_deviceType == DeviceType::Scale ? Glyph::scale : Glyph::watch;
+    Q_EMIT configured();
+
+    // Listening with this object as context: the subscriptions end with the page.
+    if (m_deviceType == DeviceType::Scale) {
+        m_cm.availableScales->listen(this, [this](const ComOrvekConnectivityManagerAvailableScales &signal) {
+            onAvailable(signal.body());
+        });
+        m_cm.scaleHealth->listen(this, [this](const ComOrvekConnectivityManagerScaleHealth &signal) {
+            onScaleHealth(signal.body());
+        });
+    } else {
+        m_cm.availableBiosensors->listen(this, [this](const ComOrvekConnectivityManagerAvailableBiosensors &signal) {
+            onAvailable(signal.body());
+        });
+        m_cm.biosensorHealth->listen(this, [this](const ComOrvekConnectivityManagerBiosensorHealth &signal) {
+            onBiosensorHealth(signal.body());
+        });
+    }
+}
+
+void DevicesWidgetState::onAvailable(const QList<AvailableDevice> &devices)
+{
+    QList<DevicePair> list;
+    list.reserve(devices.size());
+    for (const AvailableDevice &device : devices)
+        list.append({ device.deviceName, device.deviceId });
+
+    if (m_deviceType == DeviceType::Scale) {
+        m_availableDevices = list;
+        // While paired the list waits for the next redraw.
+        if (!m_pairedInfo)
+            redraw();
+        return;
+    }
+
+    // The biosensor's list is dropped 3 s after an empty one, whatever
+    // arrived in between.
+    if (list.isEmpty()) {
+        after(biosensorEmptyingMs, [this] {
+            m_availableDevices.clear();
+            redraw();
+        });
+    }
+    m_availableDevices = list;
+    redraw();
+}
+
+void DevicesWidgetState::onScaleHealth(quint32 code)
+{
+    // Codes the service does not define are ignored.
+    if (const std::optional<scaleStatus> status = scaleStatusFromCode(code))
+        onPaired(isPaired(*status));
+}
+
+void DevicesWidgetState::onBiosensorHealth(quint32 code)
+{
+    const std::optional<biosensorStatus> status = biosensorStatusFromCode(code);
+    if (!status)
+        return;
+    diagnostic(QStringLiteral("###### biosensor status: ") + biosensorStatusName(*status));
+    onPaired(isPaired(*status));
+}
+
+void DevicesWidgetState::onPaired(bool paired)
+{
+    if (!paired) {
+        m_pairedInfo.reset();
+        redraw();
+        return;
+    }
+    if (m_pairedInfo)
+        return;
+    const StatusRow status { QStringLiteral("Status"), { m_deviceIcon, QStringLiteral("Connected") } };
+    m_pairingIndex = noPairing;
+    m_pairedInfo = PairedInfo { pairedLabel(), { status } };
+    redraw();
+}
+
+void DevicesWidgetState::connect(int index)
+{
+    if (m_pairingIndex != noPairing || index < 0 || index >= m_availableDevices.size())
+        return;
+    m_pairingIndex = index;
+    redraw();
+
+    const QString deviceId = m_availableDevices.at(index).b();
+    // The answer is not used: only a health signal ends the pairing state.
+    auto done = [](const ConnectivityResult<bool> &result) {
+        if (!result.ok())
+            diagnostic(result.error().text());
+    };
+    if (m_deviceType == DeviceType::Scale) {
+        m_cm.callPairScale(deviceId, this, done);
+    } else {
+        diagnostic(QStringLiteral("##### pairing: ") + deviceId);
+        m_cm.callPairBiosensor(deviceId, this, done);
+    }
+}
+
+void DevicesWidgetState::disconnect()
+{
+    m_disconnecting = true;
+    redraw();
+
+    auto done = [this](const ConnectivityResult<bool> &result) {
+        if (!result.ok()) {
+            // The spinner stays until a health signal reports not paired.
+            diagnostic(result.error().text());
+            return;
+        }
+        after(disconnectFallbackMs, [this] {
+            m_disconnecting = false;
+            m_pairedInfo.reset();
+            redraw();
+        });
+    };
+    if (m_deviceType == DeviceType::Scale)
+        m_cm.callUnpairScale(this, done);
+    else
+        m_cm.callUnpairBiosensor(this, done);
+}
+
+void DevicesWidgetState::redraw()
+{
+    if (m_pairedInfo)
+        m_view = Paired;
+    else if (!m_availableDevices.isEmpty())
+        m_view = List;
+    else
+        m_view = Loading;
+    m_model.show(m_availableDevices, m_pairingIndex);
+    ++m_redrawCount;
+    Q_EMIT redrawn();
+}
+
+// A one-shot action owned by the page: it never runs once the page is gone.
+void DevicesWidgetState::after(int ms, std::function<void()> action)
+{
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(ms);
+    QObject::connect(timer, &QTimer::timeout, this, [timer, action = std::move(action)] {
+        timer->deleteLater();
+        action();
+    });
+    timer->start();
+}

@@ -1,0 +1,16 @@
+pragma Singleton
+import QtQuick
+import Orvek.Controls
+import Orvek.Navigation
+
+// Opens the Wi-Fi page's dialog through the shared Dialogs.
+QtObject {
+    // The password sheet. onSubmit(text, sheet) runs on Connect and leaves
+    // the sheet open for the caller to close; onClose runs once when it
+    // closes without Connect.
+    function wifiPassBottomSheet(context, ssid, onClose, onSubmit, reEnterPassword) {
+        return Dialogs.open(WidgetNavigator.typeUrl("Orvek.Settings.Wifi", "WifiPassBottomSheet"), context,
+                            { ssid: ssid, closeAction: onClose || null, submitAction: onSubmit || null,
+                              reEnterPassword: reEnterPassword === true })
+    }
+}

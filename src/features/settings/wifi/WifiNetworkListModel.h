@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/Pair.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+// The rows of the Wi-Fi page's available list. A redraw with the same rows
+// only touches the spinners, so a long list is not rebuilt every time.
+class WifiNetworkListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The Wi-Fi page's state owns its list.")
+public:
+    using Row = Pair<QString, Pair<int, bool>>; // label, (strength, secured)
+
+    enum Role { LabelRole = Qt::UserRole + 1, StrengthRole, SecuredRole, SpinningRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Every row whose label is `connecting` shows the spinner.
+    void show(const QList<Row> &rows, const std::optional<QString> &connecting);
+    // How often the rows were replaced as a whole.
+    int resetCount() const { return m_resetCount; }
+
+private:
+    QList<Row> m_rows;
+    std::optional<QString> m_connecting;
+    int m_resetCount = 0;
+};

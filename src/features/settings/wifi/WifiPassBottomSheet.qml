@@ -1,0 +1,241 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.VirtualKeyboard
+import QtQuick.VirtualKeyboard.Settings
+import Orvek.Theme
+import Orvek.Controls
+import Orvek.Settings.Wifi
+// The sheet that asks for a Wi-Fi passphrase, with its own on-screen
+// keyboard, over everything in the window (the settings window is itself a
+// popup). A tap outside, a drag down or the close button closes it; Connect
+// hands the text to the caller, which closes it. It destroys itself once
+// closed.
+Drawer {
+    id: sheet
+    objectName: "wifiPassBottomSheet"
+    property alias ssid: sheetState.ssid
+    property alias reEnterPassword: sheetState.reEnterPassword
+    property alias closeAction: sheetState.closeAction
+    property alias submitAction: sheetState.submitAction
+    readonly property alias passwordVisible: sheetState.passwordVisible
+    readonly property alias submitted: sheetState.submitted
+
+    readonly property Item screen: Overlay.overlay
+    readonly property real screenHeight: screen ? screen.height : 800
+
+    parent: Overlay.overlay
+    z: 1000
+    edge: Qt.BottomEdge
+    modal: true
+    dim: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Only the caller opens it; no swipe up from the screen's edge.
+    dragMargin: 0
+    width: screen ? screen.width : 1280
+    height: Math.min(screenHeight, card.implicitHeight + keyboardArea.height)
+    padding: 0
+    background: Item { }
+
+    WifiPassBottomSheetState { id: sheetState }
+
+    contentItem: Column {
+        Rectangle {
+            id: card
+            objectName: "card"
+            width: parent.width
+            implicitHeight: cardColumn.implicitHeight + 2 * cardColumn.anchors.margins
+            height: implicitHeight
+            color: "#FFFFFF"
+
+            ColumnLayout {
+                id: cardColumn
+                anchors.fill: parent
+                anchors.margins: 20
+                spacing: 12
+
+                Text {
+                    objectName: "title"
+                    Layout.fillWidth: true
+                    text: "Connecting to"
+                    horizontalAlignment: Text.AlignHCenter
+                    font.bold: true
+                    font.pixelSize: 26
+                    color: "#000000"
+                }
+                Text {
+                    objectName: "ssidText"
+                    Layout.fillWidth: true
+                    text: sheetState.ssid
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    font.pixelSize: 22
+                    color: "#000000"
+                }
+                Text {
+                    objectName: "reEnterText"
+                    Layout.fillWidth: true
+                    visible: sheetState.reEnterPassword
+                    text: "Incorrect password! Please Re-enter"
+                    horizontalAlignment: Text.AlignHCenter
+                    font.bold: true
+                    font.pixelSize: 20
+                    color: "#FF0000"
+                }
+                TextField {
+                    id: field
+                    objectName: "passwordField"
+                    Layout.fillWidth: true
+                    focus: true
+                    placeholderText: "Password"
+                    placeholderTextColor: "#8A8A8A"
+                    color: "#000000"
+                    font.pixelSize: 22
+                    echoMode: sheetState.passwordVisible ? TextInput.Normal : TextInput.Password
+                    passwordCharacter: "•"
+                    // The edit menu takes the focus; its actions still need the selection.
+                    persistentSelection: true
+                    // Password mode sets these itself; clear text needs them too.
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
+                    rightPadding: eyeButton.width + 8
+                    background: Rectangle {
+                        implicitHeight: 56
+                        color: "#FFFFFF"
+                        radius: 4
+                        border.width: field.activeFocus ? 2 : 1
+                        border.color: field.activeFocus ? "#0EA8E2" : "#8A8A8A"
+                    }
+                    onPressAndHold: function (event) {
+                        editMenu.popup(field, event.x, event.y)
+                    }
+
+                    AbstractButton {
+                        id: eyeButton
+                        objectName: "eyeButton"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.height
+                        height: parent.height
+                        focusPolicy: Qt.NoFocus
+                        contentItem: Text {
+                            objectName: "eyeIcon"
+                            text: sheetState.eyeGlyph
+                            font.family: Theme.iconFamily
+                            font.pixelSize: 28
+                            color: "#626262"
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        onClicked: sheetState.togglePasswordVisible()
+                    }
+
+                    Menu {
+                        id: editMenu
+                        objectName: "editMenu"
+                        z: sheet.z + 1
+                        MenuItem {
+                            objectName: "cutItem"
+                            text: "Cut"
+                            visible: sheetState.copyAllowed
+                            height: visible ? implicitHeight : 0
+                            enabled: sheetState.copyAllowed && field.selectedText.length > 0
+                            onTriggered: field.cut()
+                        }
+                        MenuItem {
+                            objectName: "copyItem"
+                            text: "Copy"
+                            visible: sheetState.copyAllowed
+                            height: visible ? implicitHeight : 0
+                            enabled: sheetState.copyAllowed && field.selectedText.length > 0
+                            onTriggered: field.copy()
+                        }
+                        MenuItem {
+                            objectName: "pasteItem"
+                            text: "Paste"
+                            enabled: field.canPaste
+                            onTriggered: field.paste()
+                        }
+                        MenuItem {
+                            objectName: "selectAllItem"
+                            text: "Select All"
+                            enabled: field.length > 0
+                            onTriggered: field.selectAll()
+                        }
+                    }
+                }
+                SimpleButton {
+                    objectName: "connectButton"
+                    Layout.fillWidth: true
+                    label: "Connect"
+                    focusPolicy: Qt.NoFocus
+                    onClicked: sheetState.submit(field.text, sheet)
+                }
+            }
+
+            AbstractButton {
+                objectName: "closeButton"
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 8
+                width: 48
+                height: 48
+                focusPolicy: Qt.NoFocus
+                readonly property string toolTipText: "Close"
+                ToolTip.text: toolTipText
+                ToolTip.visible: hovered
+                ToolTip.delay: 500
+                Accessible.name: "Close"
+                contentItem: Text {
+                    text: sheetState.closeGlyph
+                    font.family: Theme.iconFamily
+                    font.pixelSize: 32
+                    color: "#626262"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: sheet.close()
+            }
+        }
+
+        Rectangle {
+            id: keyboardArea
+            objectName: "keyboardArea"
+            width: parent.width
+            height: Math.round(sheet.screenHeight * 0.45)
+            color: "#1C1C1C"
+
+            InputPanel {
+                id: inputPanel
+                objectName: "inputPanel"
+                // The shell speaks US English; the keyboard's default is British.
+                Component.onCompleted: {
+                    VirtualKeyboardSettings.activeLocales = ["en_US"]
+                    VirtualKeyboardSettings.locale = "en_US"
+                }
+                // The panel keeps its style's proportions: as wide as fits
+                // the area's height, never wider than the sheet.
+                readonly property real aspect: keyboard.style
+                    ? keyboard.style.keyboardDesignWidth / keyboard.style.keyboardDesignHeight : 3.2
+                x: Math.round((parent.width - width) / 2)
+                // The input method learns where the keys are only when the
+                // panel itself moves, not when the sheet slides in; a stale
+                // place would swallow taps outside the sheet. So move it once
+                // the sheet has arrived.
+                y: Math.round((parent.height - height) / 2) + (sheet.opened ? 0 : 1)
+                width: Math.min(parent.width, parent.height * aspect)
+            }
+        }
+    }
+
+    onOpened: {
+        field.forceActiveFocus()
+        Qt.inputMethod.show()
+    }
+    onAboutToHide: sheetState.beginClose()
+    onClosed: {
+        Qt.inputMethod.hide()
+        sheetState.finishClose()
+        destroy()
+    }
+}

@@ -1,0 +1,95 @@
+#include "WifiPassBottomSheetState.h"
+
+#include "ui/theme/Icons.h"
+
+#include <QDebug>
+
+WifiPassBottomSheetState::WifiPassBottomSheetState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void WifiPassBottomSheetState::setSsid(const QString &ssid)
+{
+    if (ssid == m_ssid)
+        return;
+    m_ssid = ssid;
+    Q_EMIT ssidChanged();
+}
+
+void WifiPassBottomSheetState::setReEnterPassword(bool reEnter)
+{
+    if (reEnter == m_reEnterPassword)
+        return;
+    m_reEnterPassword = reEnter;
+    Q_EMIT reEnterPasswordChanged();
+}
+
+void WifiPassBottomSheetState::setCloseAction(const QJSValue &action)
+{
+    m_closeAction = action;
+    Q_EMIT actionsChanged();
+}
+
+void WifiPassBottomSheetState::setSubmitAction(const QJSValue &action)
+{
+    m_submitAction = action;
+    Q_EMIT actionsChanged();
+}
+
+QString WifiPassBottomSheetState::eyeGlyph() const
+{
+    return m_passwordVisible ? Glyph::eyeOpen : Glyph::eyeCrossed;
+}
+
+QString WifiPassBottomSheetState::closeGlyph() const
+{
+    return Glyph::circledCross;
+}
+
+void WifiPassBottomSheetState::togglePasswordVisible()
+{
+    m_passwordVisible = !m_passwordVisible;
+    Q_EMIT passwordVisibleChanged();
+}
+
+void WifiPassBottomSheetState::submit(const QString &text, const QJSValue &sheet)
+{
+    if (m_closing || m_closed)
+        return;
+    if (!m_submitted) {
+        m_submitted = true;
+        Q_EMIT submittedChanged();
+    }
+    run(m_submitAction, {QJSValue(text), sheet}, "Connect");
+}
+
+void WifiPassBottomSheetState::beginClose()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    Q_EMIT closingChanged();
+}
+
+void WifiPassBottomSheetState::finishClose()
+{
+    if (m_closed)
+        return;
+    beginClose();
+    m_closed = true;
+    if (!m_submitted)
+        run(m_closeAction, {}, "close");
+}
+
+void WifiPassBottomSheetState::run(QJSValue action, const QJSValueList &arguments, const char *what)
+{
+    if (!action.isCallable())
+        return;
+    const QJSValue result = action.call(arguments);
+    // Name and line only: an error's message could carry the passphrase.
+    if (result.isError())
+        qWarning().noquote() << "Wi-Fi password sheet:" << what << "action failed with"
+                             << result.property(QStringLiteral("name")).toString() << "at line"
+                             << result.property(QStringLiteral("lineNumber")).toInt();
+}

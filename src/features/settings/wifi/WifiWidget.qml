@@ -1,0 +1,353 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvek.Theme
+import Orvek.Controls
+import Orvek.Settings.Wifi
+// The Wi-Fi page: "Wireless unavailable!", the lists of available and saved
+// networks, or the connected panel. The views cross-fade in 200 ms; each is
+// built only while it shows. The password sheet and the forget confirmation
+// open when the state asks for them.
+Item {
+    id: page
+    objectName: "wifiWidget"
+    readonly property alias wifiState: wifiState
+
+    WifiWidgetState { id: wifiState }
+
+    Connections {
+        target: wifiState
+        function onPasswordRequested(request, ssid, reEnter) {
+            const sheet = WifiDialogs.wifiPassBottomSheet(page, ssid,
+                                                      () => wifiState.passwordSheetClosed(request),
+                                                      (text, sheet) => {
+                                                          sheet.close()
+                                                          wifiState.submitPassword(request, text)
+                                                      },
+                                                      reEnter)
+            // No sheet: as if it had been closed, so the list is not left disabled.
+            if (!sheet)
+                wifiState.passwordSheetClosed(request)
+        }
+        function onForgetConfirmationRequested(ssid) {
+            Dialogs.showAlertDialog(page, "Remove " + ssid, "Are you sure you want to forget " + ssid,
+                                    [{ label: "Forget", objectName: "forgetButton", fontSize: 19, fontWeight: 400,
+                                       onPressed: d => {
+                                           wifiState.confirmForget(ssid)
+                                           d.close()
+                                       } }],
+                                    () => wifiState.forgetDialogClosed())
+        }
+    }
+
+    Loader {
+        id: unavailableView
+        objectName: "unavailableView"
+        readonly property bool current: wifiState.view === WifiWidgetState.Unavailable
+        anchors.fill: parent
+        opacity: current ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        visible: opacity > 0
+        active: visible || current
+        sourceComponent: Item {
+            Text {
+                objectName: "unavailableText"
+                anchors.centerIn: parent
+                text: "Wireless unavailable!"
+                color: "#626262"
+                font.pixelSize: 28
+                font.weight: 600
+            }
+        }
+    }
+
+    Loader {
+        id: listsView
+        objectName: "listsView"
+        readonly property bool current: wifiState.view === WifiWidgetState.Lists
+        anchors.fill: parent
+        opacity: current ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        visible: opacity > 0
+        active: visible || current
+        sourceComponent: wifiMenuList
+    }
+
+    Loader {
+        id: pairedView
+        objectName: "pairedView"
+        readonly property bool current: wifiState.view === WifiWidgetState.Paired
+        anchors.fill: parent
+        opacity: current ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        visible: opacity > 0
+        active: visible || current
+        sourceComponent: pairedWifi
+    }
+
+    // The transient message along the bottom edge (connection errors).
+    Rectangle {
+        objectName: "wifiMessage"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: Math.max(48, messageText.implicitHeight + 32)
+        visible: wifiState.message !== ""
+        color: "#323232"
+        radius: 6
+        z: 10
+        Text {
+            id: messageText
+            objectName: "wifiMessageText"
+            anchors.fill: parent
+            anchors.leftMargin: 24
+            anchors.rightMargin: 24
+            verticalAlignment: Text.AlignVCenter
+            text: wifiState.message
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: "#FFFFFF"
+            font.pixelSize: 20
+        }
+    }
+
+    Component {
+        id: wifiMenuList
+        ColumnLayout {
+            spacing: 16
+
+            // The sliding selector: a white thumb on a light grey track.
+            Rectangle {
+                id: track
+                objectName: "listSelector"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                implicitHeight: 56
+                radius: 10
+                color: "#E0E0E0"
+                Rectangle {
+                    objectName: "selectorThumb"
+                    y: 4
+                    width: track.width / 2 - 8
+                    height: track.height - 8
+                    x: wifiState.selectedList === 0 ? 4 : track.width / 2 + 4
+                    Behavior on x { enabled: track.visible; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                    radius: 8
+                    color: "#FFFFFF"
+                }
+                Row {
+                    anchors.fill: parent
+                    Repeater {
+                        model: ["Available", "Saved"]
+                        AbstractButton {
+                            required property string modelData
+                            required property int index
+                            objectName: "segment" + modelData
+                            width: track.width / 2
+                            height: track.height
+                            onClicked: wifiState.selectedList = index
+                            contentItem: Text {
+                                text: modelData
+                                color: "#000000"
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                font.pixelSize: 22
+                                font.weight: 500
+                            }
+                            background: null
+                        }
+                    }
+                }
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Loader {
+                    objectName: "availableLoading"
+                    readonly property bool current: wifiState.selectedList === 0 && !wifiState.hasAvailable
+                    anchors.fill: parent
+                    opacity: current ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 200 } }
+                    visible: opacity > 0
+                    active: visible || current
+                    sourceComponent: LoadingItems { }
+                }
+                Loader {
+                    objectName: "availableView"
+                    readonly property bool current: wifiState.selectedList === 0 && wifiState.hasAvailable
+                    anchors.fill: parent
+                    opacity: current ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 200 } }
+                    visible: opacity > 0
+                    active: visible || current
+                    sourceComponent: availableWifiList
+                }
+                Loader {
+                    objectName: "noSavedView"
+                    readonly property bool current: wifiState.selectedList === 1 && wifiState.savedNetworks.length === 0
+                    anchors.fill: parent
+                    opacity: current ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 200 } }
+                    visible: opacity > 0
+                    active: visible || current
+                    sourceComponent: Item {
+                        Text {
+                            objectName: "noSavedText"
+                            anchors.centerIn: parent
+                            text: "No saved networks"
+                            color: "#626262"
+                            font.pixelSize: 24
+                        }
+                    }
+                }
+                Loader {
+                    objectName: "savedView"
+                    readonly property bool current: wifiState.selectedList === 1 && wifiState.savedNetworks.length > 0
+                    anchors.fill: parent
+                    opacity: current ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 200 } }
+                    visible: opacity > 0
+                    active: visible || current
+                    sourceComponent: savedWifiList
+                }
+            }
+        }
+    }
+
+    Component {
+        id: availableWifiList
+        ListView {
+            objectName: "availableList"
+            clip: true
+            spacing: 8
+            boundsBehavior: Flickable.StopAtBounds
+            model: wifiState.available
+            delegate: ListItemData {
+                required property string label
+                required property bool secured
+                required property bool spinning
+                required property int index
+                objectName: "availableRow" + index
+                width: ListView.view.width
+                title: label
+                fontWeight: 400
+                value: spinning ? null : ({ symbol: secured ? wifiState.lockGlyph : wifiState.signalGlyph })
+                pressAction: wifiState.connecting ? null : () => wifiState.tapAvailable(index)
+            }
+        }
+    }
+
+    // Full-strength Wi-Fi with a padlock (signal_wifi_4_bar_lock).
+
+    Component {
+        id: savedWifiList
+        ListView {
+            objectName: "savedList"
+            clip: true
+            spacing: 8
+            boundsBehavior: Flickable.StopAtBounds
+            model: wifiState.savedNetworks
+            delegate: ListItemData {
+                required property string modelData
+                required property int index
+                objectName: "savedRow" + index
+                width: ListView.view.width
+                title: modelData
+                fontWeight: 400
+                value: ({ symbol: wifiState.binGlyph })
+                pressAction: wifiState.forgetting ? null : () => wifiState.forgetNetwork(modelData)
+            }
+        }
+    }
+
+    Component {
+        id: pairedWifi
+        ColumnLayout {
+            id: paired
+            // Kept while the view fades out after the connection went.
+            property var info: wifiState.pairedNetwork
+            Connections {
+                target: wifiState
+                function onRedrawn() {
+                    if (wifiState.pairedNetwork)
+                        paired.info = wifiState.pairedNetwork
+                }
+            }
+            spacing: 16
+
+            Rectangle {
+                objectName: "pairedCard"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                implicitWidth: cardRow.implicitWidth + 96
+                implicitHeight: cardRow.implicitHeight + 40
+                color: "#EAEAEA"
+                radius: 12
+                Row {
+                    id: cardRow
+                    anchors.centerIn: parent
+                    spacing: 12
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: wifiState.wifiGlyph
+                        color: "#626262"
+                        font.family: Theme.iconFamily
+                        font.pixelSize: 40
+                    }
+                    Text {
+                        objectName: "pairedSsid"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: paired.info ? paired.info.ssid : ""
+                        textFormat: Text.PlainText
+                        color: "#626262"
+                        font.pixelSize: 28
+                        font.weight: 600
+                    }
+                }
+                Loader {
+                    anchors { top: parent.top; right: parent.right; margins: 4 }
+                    sourceComponent: wifiState.forgetting ? forgetSpinner : forgetButton
+                }
+                Component {
+                    id: forgetSpinner
+                    SizedLoader { objectName: "forgetSpinner"; boxHeight: 20; boxWidth: 20; color: "#626262" }
+                }
+                Component {
+                    id: forgetButton
+                    AbstractButton {
+                        objectName: "forgetNetworkButton"
+                        readonly property string toolTipText: "Forget Network"
+                        implicitWidth: 36
+                        implicitHeight: 36
+                        onClicked: if (paired.info) wifiState.forgetNetwork(paired.info.ssid)
+                        ToolTip.visible: hovered || pressed
+                        ToolTip.text: toolTipText
+                        contentItem: Text {
+                            text: wifiState.binGlyph
+                            color: "#626262"
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            font.family: Theme.iconFamily
+                            font.pixelSize: 24
+                        }
+                        background: null
+                    }
+                }
+            }
+
+            BuildStatusList {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                rows: paired.info ? paired.info.rows : []
+            }
+
+            ButtonWithLoading {
+                objectName: "disconnectButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: 8
+                loading: wifiState.disconnecting
+                pressAction: wifiState.disconnectEnabled ? () => wifiState.disconnect() : null
+            }
+        }
+    }
+}

@@ -1,0 +1,386 @@
+#include "WifiWidgetState.h"
+
+#include "ui/theme/Icons.h"
+#include "services/networkmanager/NetworkManagerClient.h"
+#include "services/networkmanager/NetworkManagerSetting.h"
+
+#include <QVariantMap>
+#include <algorithm>
+
+const QString WifiWidgetState::wifiGlyph = Glyph::wifi;
+const QString WifiWidgetState::signalGlyph = Glyph::signalWifi;
+const QString WifiWidgetState::lockGlyph = Glyph::signalWifiLock;
+const QString WifiWidgetState::binGlyph = Glyph::bin;
+const QString WifiWidgetState::shieldGlyph = Glyph::shield;
+const QString WifiWidgetState::noShieldGlyph = Glyph::noShield;
+const QString WifiWidgetState::globeGlyph = Glyph::globe;
+const QString WifiWidgetState::noAddressText = QStringLiteral("Not assigned");
+
+WifiWidgetState::WifiWidgetState(QObject *parent) : QObject(parent), m_nm(nmClient())
+{
+    m_watcher.setInterval(watcherMs);
+    m_refresher.setInterval(refresherMs);
+    m_messageTimer.setInterval(messageMs);
+    m_messageTimer.setSingleShot(true);
+    QObject::connect(&m_watcher, &QTimer::timeout, this, &WifiWidgetState::watchDeviceState);
+    QObject::connect(&m_refresher, &QTimer::timeout, this, &WifiWidgetState::refresh);
+    QObject::connect(&m_messageTimer, &QTimer::timeout, this, [this] {
+        m_message.clear();
+        Q_EMIT messageChanged();
+    });
+}
+
+void WifiWidgetState::open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    if (!m_nm.isReady()) {
+        // Start-up went on without the client: the page reads NetworkManager
+        // once the client has connected.
+        redraw();
+        QObject::connect(&m_nm, &NetworkManagerClient::ready, this, &WifiWidgetState::lookAtDevices,
+                         Qt::SingleShotConnection);
+        return;
+    }
+    lookAtDevices();
+}
+
+void WifiWidgetState::lookAtDevices()
+{
+    // The device list is looked at once: without a wireless device the page
+    // stays "Wireless unavailable!".
+    m_wifiDevice = m_nm.firstWirelessDevice();
+    m_wirelessDevice = m_wifiDevice;
+    redraw();
+    if (m_wirelessDevice.isEmpty())
+        return;
+
+    const QString active = m_nm.deviceActiveConnection(m_wifiDevice);
+    if (!active.isEmpty() && m_nm.deviceState(m_wifiDevice) == deviceActivated
+        && m_nm.activeConnectionState(active) == connectionActivated)
+        setPairedNetwork(active);
+
+    m_watcher.start();
+    m_refresher.start();
+}
+
+QVariant WifiWidgetState::pairedNetworkForView() const
+{
+    if (!m_shownPairedNetwork)
+        return {};
+    QVariantList rows;
+    for (const DetailRow &row : m_shownPairedNetwork->b())
+        rows.append(QVariantMap { { QStringLiteral("label"), row.a() },
+                                  { QStringLiteral("symbol"), row.b().a() },
+                                  { QStringLiteral("value"), row.b().b() } });
+    return QVariantMap { { QStringLiteral("ssid"), m_shownPairedNetwork->a() }, { QStringLiteral("rows"), rows } };
+}
+
+void WifiWidgetState::setSelectedList(int list)
+{
+    if ((list != 0 && list != 1) || list == m_selectedList)
+        return;
+    m_selectedList = list;
+    redraw();
+}
+
+// --- device-state watcher: cached properties only ---
+
+void WifiWidgetState::watchDeviceState()
+{
+    if (m_wirelessDevice.isEmpty())
+        return;
+    const quint32 state = m_nm.deviceState(m_wifiDevice);
+    if (state != m_lastDeviceState) {
+        m_lastDeviceState = state;
+        if (state != deviceNeedAuth)
+            return;
+        const QString accessPoint = m_nm.activeAccessPoint(m_wirelessDevice);
+        if (accessPoint.isEmpty()) {
+            if (m_connectingSsid) {
+                m_connectingSsid.reset();
+                redraw();
+            }
+            return;
+        }
+        const std::optional<NmAccessPoint> ap = m_nm.accessPoint(accessPoint);
+        const std::optional<QString> ssid = ap ? NetworkManagerSettingWireless::decodeSsid(ap->ssid) : std::nullopt;
+        // A name that is not UTF-8 could not be saved under its own bytes.
+        if (ssid)
+            requestPassword(*ssid, accessPoint, true);
+        return;
+    }
+    if (state != deviceActivated)
+        return;
+    const QString active = m_nm.deviceActiveConnection(m_wifiDevice);
+    if (!active.isEmpty() && m_nm.activeConnectionState(active) == connectionActivated && active != m_pairedConnection)
+        setPairedNetwork(active);
+}
+
+// --- refresher ---
+
+void WifiWidgetState::refresh()
+{
+    if (m_wirelessDevice.isEmpty())
+        return;
+    loadSavedNetworks();
+
+    if (m_isDisconnecting && m_nm.deviceActiveConnection(m_wifiDevice).isEmpty()) {
+        m_isDisconnecting = false;
+        m_pairedNetwork.reset();
+        m_pairedConnection.clear();
+        redraw();
+    }
+    if (!m_pairedNetwork)
+        scan();
+}
+
+void WifiWidgetState::scan()
+{
+    // At most one request per completed scan.
+    const qint64 lastScan = m_nm.lastScan(m_wirelessDevice);
+    const bool due = !m_lastScanSeen || lastScan == -1 || lastScan > *m_lastScanSeen;
+    if (!due)
+        return;
+    m_lastScanSeen = lastScan;
+    m_nm.requestScan(m_wirelessDevice, this, [this](const NmCallResult &result) {
+        if (!result.ok())
+            return;
+        QList<NmAccessPoint> accessPoints = m_nm.accessPoints(m_wirelessDevice);
+        std::stable_sort(accessPoints.begin(), accessPoints.end(),
+                         [](const NmAccessPoint &left, const NmAccessPoint &right) {
+                             return left.strength > right.strength;
+                         });
+        QList<AvailableRow> rows;
+        QStringList paths;
+        rows.reserve(accessPoints.size());
+        paths.reserve(accessPoints.size());
+        for (const NmAccessPoint &ap : accessPoints) {
+            const std::optional<QString> ssid = NetworkManagerSettingWireless::decodeSsid(ap.ssid);
+            if (!ssid)
+                return; // the whole scan is dropped
+            const bool secured = ((ap.wpaFlags | ap.rsnFlags) & securityFlagsMask) != 0;
+            rows.append({ ssid->isEmpty() ? QStringLiteral("hidden") : *ssid, { ap.strength, secured } });
+            paths.append(ap.path);
+        }
+        m_scannedAccessPoints = paths;
+        m_availableNetworks = rows;
+        redraw();
+    });
+}
+
+void WifiWidgetState::loadSavedNetworks()
+{
+    // Read from libnm's cache, which follows NetworkManager's changes; one
+    // profile that cannot be read drops this refresh as a whole.
+    QStringList ssids;
+    QHash<QString, QString> index;
+    const QString wireless = QStringLiteral("802-11-wireless");
+    for (const NmSavedConnection &saved : m_nm.savedConnections()) {
+        if (!saved.settings)
+            return;
+        const NmSettingsSection *connection = section(*saved.settings, QStringLiteral("connection"));
+        if (!connection)
+            continue;
+        const QVariant *type = connection->value(QStringLiteral("type"));
+        if (!type || type->typeId() != QMetaType::QString || type->toString() != wireless)
+            continue;
+        const std::optional<NetworkManagerSetting> setting = NetworkManagerSetting::de(*saved.settings);
+        if (!setting)
+            return;
+        ssids.append(setting->wireless.ssid);
+        index.insert(setting->wireless.ssid, saved.path);
+    }
+    m_savedNetworks = ssids;
+    m_savedConnections = index;
+    if (m_selectedList == 1)
+        redraw();
+}
+
+// --- connecting ---
+
+void WifiWidgetState::tapAvailable(int index)
+{
+    if (m_connectingSsid || index < 0 || index >= m_availableNetworks.size())
+        return;
+    const AvailableRow row = m_availableNetworks.at(index);
+    const QString &label = row.a();
+    m_connectingSsid = label;
+    redraw();
+
+    const QString accessPoint = m_scannedAccessPoints.value(index);
+    if (m_savedConnections.contains(label))
+        connect(label, accessPoint, true);
+    else if (row.b().b())
+        requestPassword(label, accessPoint, false);
+    else
+        connect(label, accessPoint);
+}
+
+void WifiWidgetState::requestPassword(const QString &ssid, const QString &accessPoint, bool reEnter)
+{
+    const int request = ++m_lastPasswordRequest;
+    m_passwordRequests.insert(request, { ssid, accessPoint, reEnter });
+    Q_EMIT passwordRequested(request, ssid, reEnter);
+}
+
+void WifiWidgetState::submitPassword(int request, const QString &text)
+{
+    const auto found = m_passwordRequests.constFind(request);
+    if (found == m_passwordRequests.constEnd())
+        return;
+    const PasswordRequest asked = *found;
+    m_passwordRequests.erase(found);
+    connect(asked.ssid, asked.accessPoint, false, text);
+}
+
+void WifiWidgetState::passwordSheetClosed(int request)
+{
+    const auto found = m_passwordRequests.constFind(request);
+    if (found == m_passwordRequests.constEnd())
+        return;
+    const bool reEnter = found->reEnter;
+    m_passwordRequests.erase(found);
+    // A closed re-entry sheet leaves the attempt as it is.
+    if (reEnter || !m_connectingSsid)
+        return;
+    m_connectingSsid.reset();
+    redraw();
+}
+
+void WifiWidgetState::connect(const QString &ssid, const QString &accessPoint, bool exists,
+                              const std::optional<QString> &password)
+{
+    const QString device = m_wifiDevice;
+    auto activate = [this, device, accessPoint](const QString &profile) {
+        m_nm.activateConnection(profile, device, accessPoint, this, [this](const NmCallResult &result) {
+            // Only the start is answered here; the outcome comes through the
+            // device state.
+            if (!result.ok())
+                showMessage(result.error->text());
+        });
+    };
+    if (exists) {
+        activate(m_savedConnections.value(ssid));
+        return;
+    }
+    const NetworkManagerSetting setting = password ? NetworkManagerSetting(ssid, *password)
+                                                   : NetworkManagerSetting::unprotected(ssid);
+    m_nm.addConnection(setting.ser(), this, [activate](const NmCallResult &result) {
+        // A refused profile ends the attempt without a word.
+        if (result.ok())
+            activate(result.path);
+    });
+}
+
+void WifiWidgetState::showMessage(const QString &text)
+{
+    m_message = text;
+    m_messageTimer.start();
+    Q_EMIT messageChanged();
+}
+
+// --- the connected panel ---
+
+void WifiWidgetState::setPairedNetwork(const QString &activeConnection)
+{
+    const QString profile = m_nm.activeConnectionProfile(activeConnection);
+    // Not in libnm's cache yet: the watcher asks again on its next tick.
+    if (profile.isEmpty() || m_pairingInFlight.contains(activeConnection))
+        return;
+    m_pairingInFlight.insert(activeConnection);
+    m_nm.getSettings(profile, this,
+                     [this, activeConnection](const std::optional<NmSettingsDict> &settings,
+                                              const std::optional<NmCallError> &) {
+                         m_pairingInFlight.remove(activeConnection);
+                         if (!settings)
+                             return;
+                         const std::optional<QString> address = m_nm.activeConnectionIpv4Address(activeConnection);
+                         const std::optional<NetworkManagerSetting> setting = NetworkManagerSetting::de(*settings);
+                         if (!setting)
+                             return;
+                         const std::optional<NmAccessPoint> ap = m_nm.accessPoint(m_nm.activeAccessPoint(m_wirelessDevice));
+                         const int strength = ap ? ap->strength : 0;
+                         Pair<QString, QString> security { noShieldGlyph, QStringLiteral("None") };
+                         if (setting->security)
+                             security = { shieldGlyph, setting->security->keyMgmt.value_or(QString()) };
+
+                         m_pairedConnection = activeConnection;
+                         const QString &ssid = setting->wireless.ssid;
+                         if (m_pairedNetwork && m_pairedNetwork->a() == ssid)
+                             return;
+                         m_connectingSsid.reset();
+                         m_pairedNetwork = PairedNetwork {
+                             ssid,
+                             { { QStringLiteral("Signals"), { signalGlyph, QString::number(strength) } },
+                               { QStringLiteral("Security"), security },
+                               { QStringLiteral("Ip"), { globeGlyph, address.value_or(noAddressText) } } }
+                         };
+                         redraw();
+                     });
+}
+
+// --- forgetting and disconnecting ---
+
+void WifiWidgetState::forgetNetwork(const QString &ssid)
+{
+    m_forgettingSsid = ssid;
+    redraw();
+    Q_EMIT forgetConfirmationRequested(ssid);
+}
+
+void WifiWidgetState::confirmForget(const QString &ssid)
+{
+    // A refused Delete is not reported: the next refresh shows the profile again.
+    const QString profile = m_savedConnections.take(ssid);
+    if (!profile.isEmpty())
+        m_nm.deleteConnection(profile, this, [](const NmCallResult &) { });
+    if (m_pairedNetwork)
+        m_pairedConnection.clear();
+    m_forgettingSsid.reset();
+    m_pairedNetwork.reset();
+    m_savedNetworks.removeAll(ssid);
+    redraw();
+}
+
+void WifiWidgetState::forgetDialogClosed()
+{
+    if (!m_forgettingSsid)
+        return;
+    m_forgettingSsid.reset();
+    redraw();
+}
+
+void WifiWidgetState::disconnect()
+{
+    if (m_pairedConnection.isEmpty())
+        return;
+    m_isDisconnecting = true;
+    redraw();
+    // A refused Disconnect leaves the spinner until the device is free.
+    if (m_nm.activeConnectionState(m_pairedConnection) == connectionActivated)
+        m_nm.disconnectDevice(m_wifiDevice, this, [](const NmCallResult &) { });
+}
+
+void WifiWidgetState::redraw()
+{
+    if (m_wirelessDevice.isEmpty())
+        m_view = Unavailable;
+    else if (m_pairedNetwork)
+        m_view = Paired;
+    else
+        m_view = Lists;
+    m_shownSelectedList = m_selectedList;
+    const bool savedChanged = m_shownSavedNetworks != m_savedNetworks;
+    m_shownSavedNetworks = m_savedNetworks;
+    m_shownConnecting = m_connectingSsid.has_value();
+    m_shownForgetting = m_forgettingSsid.has_value();
+    m_shownDisconnecting = m_isDisconnecting;
+    m_shownPairedNetwork = m_pairedNetwork;
+    m_model.show(m_availableNetworks, m_connectingSsid);
+    ++m_redrawCount;
+    if (savedChanged)
+        Q_EMIT shownSavedNetworksChanged();
+    Q_EMIT redrawn();
+}

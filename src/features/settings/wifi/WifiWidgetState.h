@@ -1,0 +1,199 @@
+#pragma once
+
+#include "core/Pair.h"
+#include "WifiNetworkListModel.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class NetworkManagerClient;
+
+// State of the Wi-Fi page. Everything comes afresh from NetworkManager's
+// cache in libnm each time the page opens; nothing is kept between visits.
+//
+// The view follows redrawn(): what it shows is taken from the state at each
+// redraw, so a change the page does not redraw (the saved list while the
+// available list is selected) waits for the next one.
+class WifiWidgetState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(View view READ view NOTIFY redrawn)
+    Q_PROPERTY(int selectedList READ shownSelectedList WRITE setSelectedList NOTIFY redrawn)
+    Q_PROPERTY(WifiNetworkListModel *available READ availableModel CONSTANT)
+    Q_PROPERTY(bool hasAvailable READ hasAvailable NOTIFY redrawn)
+    // Its own signal: a redraw with the same list keeps the rows.
+    Q_PROPERTY(QStringList savedNetworks READ shownSavedNetworks NOTIFY shownSavedNetworksChanged)
+    Q_PROPERTY(bool connecting READ connecting NOTIFY redrawn)
+    Q_PROPERTY(bool forgetting READ forgetting NOTIFY redrawn)
+    Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY redrawn)
+    Q_PROPERTY(bool disconnectEnabled READ disconnectEnabled NOTIFY redrawn)
+    Q_PROPERTY(QVariant pairedNetwork READ pairedNetworkForView NOTIFY redrawn)
+    Q_PROPERTY(int redrawCount READ redrawCount NOTIFY redrawn)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(QString wifiGlyph MEMBER wifiGlyph CONSTANT)
+    Q_PROPERTY(QString signalGlyph MEMBER signalGlyph CONSTANT)
+    Q_PROPERTY(QString lockGlyph MEMBER lockGlyph CONSTANT)
+    Q_PROPERTY(QString binGlyph MEMBER binGlyph CONSTANT)
+public:
+    enum View { Unavailable, Lists, Paired };
+    Q_ENUM(View)
+
+    using AvailableRow = WifiNetworkListModel::Row;                // label, (strength, secured)
+    using DetailRow = Pair<QString, Pair<QString, QString>>;       // label, (icon, value)
+    using PairedNetwork = Pair<QString, QList<DetailRow>>;         // SSID, detail rows
+
+    static constexpr int watcherMs = 100;
+    static constexpr int refresherMs = 1500;
+    static constexpr int messageMs = 4000;
+    // NMDeviceState and NMActiveConnectionState values the page tests.
+    static constexpr quint32 deviceNeedAuth = 60;
+    static constexpr quint32 deviceActivated = 100;
+    static constexpr quint32 connectionActivated = 2;
+    // Pairwise, group and key-management bits of WpaFlags / RsnFlags.
+    static constexpr quint32 securityFlagsMask = 0x1FFF;
+
+    static const QString wifiGlyph;
+    static const QString signalGlyph;
+    static const QString lockGlyph; // full-strength Wi-Fi with a padlock: a secured row
+    static const QString binGlyph;
+    static const QString shieldGlyph;
+    static const QString noShieldGlyph;
+    static const QString globeGlyph;
+    static const QString noAddressText;
+
+    explicit WifiWidgetState(QObject *parent = nullptr);
+
+    // QML opens the page when the object is complete; C++ calls open().
+    void open();
+
+    // --- the page's fields ---
+    const QStringList &savedNetworks() const { return m_savedNetworks; }
+    const QList<AvailableRow> &availableNetworks() const { return m_availableNetworks; }
+    const QStringList &scannedAccessPoints() const { return m_scannedAccessPoints; }
+    const std::optional<QString> &connectingSsid() const { return m_connectingSsid; }
+    int selectedList() const { return m_selectedList; }
+    bool isDisconnecting() const { return m_isDisconnecting; }
+    const std::optional<qint64> &lastScanSeen() const { return m_lastScanSeen; }
+    const std::optional<QString> &forgettingSsid() const { return m_forgettingSsid; }
+    const QString &wifiDevice() const { return m_wifiDevice; }
+    const QString &wirelessDevice() const { return m_wirelessDevice; }
+    const QString &pairedConnection() const { return m_pairedConnection; }
+    const std::optional<PairedNetwork> &pairedNetwork() const { return m_pairedNetwork; }
+    quint32 lastDeviceState() const { return m_lastDeviceState; }
+    const QHash<QString, QString> &savedConnections() const { return m_savedConnections; }
+
+    // --- what the last redraw shows ---
+    View view() const { return m_view; }
+    int shownSelectedList() const { return m_shownSelectedList; }
+    WifiNetworkListModel *availableModel() { return &m_model; }
+    bool hasAvailable() const { return m_model.rowCount() > 0; }
+    QStringList shownSavedNetworks() const { return m_shownSavedNetworks; }
+    bool connecting() const { return m_shownConnecting; }
+    bool forgetting() const { return m_shownForgetting; }
+    bool disconnecting() const { return m_shownDisconnecting; }
+    bool disconnectEnabled() const { return !m_shownDisconnecting && !m_shownForgetting && !m_shownConnecting; }
+    // null, or {ssid, rows: [{label, symbol, value}]}.
+    QVariant pairedNetworkForView() const;
+    int redrawCount() const { return m_redrawCount; }
+    // The transient message at the page's bottom edge; empty when none.
+    QString message() const { return m_message; }
+
+    // --- the user's actions ---
+    // The selector: 0 "Available", 1 "Saved".
+    void setSelectedList(int list);
+    // Tap on row `index` of the available list; ignored while connecting.
+    Q_INVOKABLE void tapAvailable(int index);
+    // The answer to passwordRequested(): Connect with `text`, or closed.
+    Q_INVOKABLE void submitPassword(int request, const QString &text);
+    Q_INVOKABLE void passwordSheetClosed(int request);
+    // Opens the forget confirmation (forgetConfirmationRequested()).
+    Q_INVOKABLE void forgetNetwork(const QString &ssid);
+    // "Forget" in the confirmation; the view closes the dialog afterwards.
+    Q_INVOKABLE void confirmForget(const QString &ssid);
+    // The confirmation closed, in any way.
+    Q_INVOKABLE void forgetDialogClosed();
+    Q_INVOKABLE void disconnect();
+
+    // --- the page's operations ---
+    void connect(const QString &ssid, const QString &accessPoint, bool exists = false,
+                 const std::optional<QString> &password = std::nullopt);
+    void loadSavedNetworks();
+    void setPairedNetwork(const QString &activeConnection);
+
+    void classBegin() override { }
+    void componentComplete() override { open(); }
+
+Q_SIGNALS:
+    // The page was drawn again from the present state.
+    void redrawn();
+    // The view opens the password sheet for `ssid` and answers with
+    // submitPassword(request, text) or passwordSheetClosed(request).
+    void passwordRequested(int request, const QString &ssid, bool reEnter);
+    // The view opens the forget confirmation for `ssid`.
+    void forgetConfirmationRequested(const QString &ssid);
+    void messageChanged();
+    void shownSavedNetworksChanged();
+
+private:
+    struct PasswordRequest
+    {
+        QString ssid;
+        QString accessPoint;
+        bool reEnter = false;
+    };
+
+    void lookAtDevices();
+    void watchDeviceState();
+    void refresh();
+    void scan();
+    void requestPassword(const QString &ssid, const QString &accessPoint, bool reEnter);
+    void showMessage(const QString &text);
+    void redraw();
+
+    NetworkManagerClient &m_nm;
+    bool m_opened = false;
+
+    QStringList m_savedNetworks;
+    QList<AvailableRow> m_availableNetworks;
+    QStringList m_scannedAccessPoints;
+    std::optional<QString> m_connectingSsid;
+    int m_selectedList = 0;
+    bool m_isDisconnecting = false;
+    std::optional<qint64> m_lastScanSeen;
+    std::optional<QString> m_forgettingSsid;
+    QString m_wifiDevice;
+    QString m_wirelessDevice; // empty: none
+    QString m_pairedConnection; // empty: none
+    std::optional<PairedNetwork> m_pairedNetwork;
+    quint32 m_lastDeviceState = 0; // unknown
+    QHash<QString, QString> m_savedConnections;
+
+    QTimer m_watcher;
+    QTimer m_refresher;
+    QTimer m_messageTimer;
+    QSet<QString> m_pairingInFlight;
+    QHash<int, PasswordRequest> m_passwordRequests;
+    int m_lastPasswordRequest = 0;
+    QString m_message;
+
+    WifiNetworkListModel m_model;
+    View m_view = Unavailable;
+    int m_shownSelectedList = 0;
+    QStringList m_shownSavedNetworks;
+    bool m_shownConnecting = false;
+    bool m_shownForgetting = false;
+    bool m_shownDisconnecting = false;
+    std::optional<PairedNetwork> m_shownPairedNetwork;
+    int m_redrawCount = 0;
+};

@@ -1,0 +1,21 @@
+import QtQuick
+import Orvek.Theme
+// One indicator of the status bar: a disc in the state's colour with a white
+// symbol at half its size.
+Rectangle {
+    id: indicator
+    property real size: 48
+    property string icon
+    width: size
+    height: size
+    radius: size / 2
+
+    Text {
+        objectName: "indicatorIcon"
+        anchors.centerIn: parent
+        text: indicator.icon
+        color: "#FFFFFF"
+        font.family: Theme.iconFamily
+        font.pixelSize: indicator.size / 2
+    }
+}

@@ -1,0 +1,22 @@
+import QtQuick
+// A scrolling list of status rows that cannot be tapped: each row shows its
+// symbol, its label as the title and its value text at the end.
+ListView {
+    id: list
+    objectName: "statusList"
+    // [{label, symbol, value}]
+    property var rows: []
+    model: rows
+    clip: true
+    spacing: 8
+    boundsBehavior: Flickable.StopAtBounds
+    delegate: ListItemData {
+        required property var modelData
+        required property int index
+        objectName: "statusRow" + index
+        width: ListView.view.width
+        glyph: modelData.symbol || ""
+        title: modelData.label
+        value: ({ text: modelData.value })
+    }
+}

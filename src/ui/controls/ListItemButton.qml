@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import Orvek.Theme
+// A light grey row button with a thin border; icon and label centred.
+AbstractButton {
+    id: button
+    property string glyph
+    property string label
+    implicitHeight: 72
+    implicitWidth: 300
+    text: label
+
+    background: Rectangle {
+        color: "#EAEAEA"
+        border.color: "#C8C8C8"
+        border.width: 1
+        radius: 6
+        Rectangle { anchors.fill: parent; radius: parent.radius; color: "#000000"; opacity: button.pressed ? 0.1 : 0 }
+    }
+    contentItem: Item {
+        Row {
+            anchors.centerIn: parent
+            spacing: 12
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.glyph
+                color: "#626262"
+                font.family: Theme.iconFamily
+                font.pixelSize: 30
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.label
+                textFormat: Text.PlainText
+                color: "#626262"
+                font.pixelSize: 24
+                font.weight: 600
+            }
+        }
+    }
+}

@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import Orvek.Theme
+// A list row: icon and title (with an optional subtitle) at the left; at the
+// right the value's text, else its symbol, or a spinner while there is no
+// value. Without an action the row is disabled.
+AbstractButton {
+    id: row
+    property string title
+    // {text, symbol, color} (any may be missing; the colour is the
+    // symbol's), or null while loading.
+    property var value: null
+    property real fontSize: 25.0
+    property int fontWeight: 600
+    property real rowHeight: 120.0
+    property string glyph
+    property string subtitle
+    // The press action; null disables the row.
+    property var pressAction: null
+
+    enabled: pressAction !== null && pressAction !== undefined
+    onClicked: if (pressAction) pressAction()
+    implicitHeight: rowHeight
+    implicitWidth: 400
+    leftPadding: 20
+    rightPadding: 20
+
+    readonly property bool hasText: value !== null && value !== undefined && value.text !== undefined && value.text !== null
+    background: Rectangle {
+        color: "#EAEAEA"
+        opacity: row.enabled ? 1 : 0.6
+        radius: 6
+        Rectangle { anchors.fill: parent; radius: parent.radius; color: "#000000"; opacity: row.pressed ? 0.1 : 0 }
+    }
+    contentItem: Item {
+        opacity: row.enabled ? 1 : 0.6
+        Row {
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            Text {
+                visible: row.glyph !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.glyph
+                color: "#626262"
+                font.family: Theme.iconFamily
+                font.pixelSize: row.fontSize * 1.2
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    objectName: "title"
+                    text: row.title
+                    textFormat: Text.PlainText
+                    color: "#626262"
+                    font.pixelSize: row.fontSize
+                    font.weight: row.fontWeight
+                }
+                Text {
+                    objectName: "subtitle"
+                    visible: row.subtitle !== ""
+                    text: row.subtitle
+                    textFormat: Text.PlainText
+                    color: "#626262"
+                    font.pixelSize: row.fontSize * 0.55
+                }
+            }
+        }
+        Loader {
+            objectName: "valueSlot"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            sourceComponent: row.value === null || row.value === undefined ? spinner
+                             : (row.hasText ? valueText : valueSymbol)
+        }
+        Component {
+            id: spinner
+            SizedLoader { objectName: "valueSpinner"; boxHeight: 24; boxWidth: 24; color: "#626262" }
+        }
+        Component {
+            id: valueText
+            Text { objectName: "valueText"; text: row.value.text; textFormat: Text.PlainText; color: "#626262"; font.pixelSize: row.fontSize * 0.8 }
+        }
+        Component {
+            id: valueSymbol
+            Text { objectName: "valueSymbol"; text: row.value.symbol || ""; color: row.value.color || "#626262"; font.family: Theme.iconFamily; font.pixelSize: row.fontSize }
+        }
+    }
+}

@@ -1,0 +1,228 @@
+import QtQuick
+import QtTest
+import Orvek.Theme
+import Orvek.Settings.Devices
+import Orvek.App
+import OrvekTest
+
+// The pairing pages in the real shell window, with mouse clicks, against
+// the connectivity manager stand-in.
+Item {
+    id: root
+    width: 1280
+    height: 800
+
+    Component {
+        id: shellComponent
+        OrvekShell { }
+    }
+
+    Component {
+        id: plainText
+        Text { }
+    }
+
+    TestCase {
+        name: "DevicesPage"
+        when: windowShown
+
+        function init() {
+            TestSupport.resetPreferences()
+            TestSupport.cm(["reset"])
+        }
+
+        property var shell: null
+
+        function openHome() {
+            shell = createTemporaryObject(shellComponent, root)
+            verify(shell)
+            const navigator = findChild(shell.contentItem, "navigator")
+            tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen")
+            return navigator.currentItem
+        }
+
+        // Settings button, then the hub entry `position`: the framed page.
+        function openPage(home, position, heading) {
+            mouseClick(findChild(home, "settingsButton"))
+            const loader = findChild(home, "settingsLoader")
+            tryVerify(() => loader.item && loader.item.opened)
+            const content = loader.item.contentItem
+            tryVerify(() => findChild(content, "menuItem" + position) !== null)
+            mouseClick(findChild(content, "menuItem" + position))
+            const stack = findChild(content, "switcherStack")
+            tryVerify(() => !stack.busy && findChild(stack.currentItem, "devicesWidget") !== null, 2000)
+            compare(findChild(stack.currentItem, "settingsHeading").text, heading)
+            const page = findChild(stack.currentItem, "devicesWidget")
+            verify(page.visible)
+            return page
+        }
+
+        function closeSettings(home) {
+            mouseClick(shell.contentItem, 40, 400)
+            tryCompare(findChild(home, "settingsLoader"), "active", false)
+        }
+
+        // The view that is fully shown, once the cross-fade has settled.
+        function shownView(page) {
+            const views = ["loadingView", "listView", "pairedView"].map(n => findChild(page, n))
+            const shown = views.filter(v => v.visible)
+            return shown.length === 1 && shown[0].opacity === 1 ? shown[0].objectName : ""
+        }
+
+        function row(page, index) {
+            return findChild(findChild(page, "deviceList"), "deviceRow" + index)
+        }
+
+        function pairCalls(member) {
+            return TestSupport.cm(["calls", member]).split("\n").filter(l => l.length > 0)
+        }
+
+        function test_scalePairAndDisconnect() {
+            const home = openHome()
+            const page = openPage(home, 1, "Scale")
+            compare(shownView(page), "loadingView")
+            const spinner = findChild(page, "loadingSpinner")
+            compare(spinner.width, 100)
+            compare(spinner.height, 100)
+            compare(spinner.strokeWidth, 8)
+            const view = findChild(page, "loadingView")
+            compare(spinner.x + spinner.width / 2, view.width / 2)
+            compare(spinner.y + spinner.height / 2, view.height / 2)
+
+            TestSupport.cm(["emit", "AvailableScales", "Scale S2=C4:7F:51:0A:11:02", "<b>Scale</b>=a &lt; b"])
+            tryCompare(page.devicesState, "view", DevicesWidgetState.List)
+            tryVerify(() => shownView(page) === "listView")
+            verify(findChild(page, "loadingView") === null || !findChild(page, "loadingView").item)
+
+            // Rows: name, id, the device's symbol; outside text as it is.
+            const first = row(page, 0)
+            const second = row(page, 1)
+            compare(findChild(first, "title").text, "Scale S2")
+            compare(findChild(first, "subtitle").text, "C4:7F:51:0A:11:02")
+            compare(findChild(first, "valueSymbol").text, Icons.scale)
+            const markupTitle = findChild(second, "title")
+            compare(markupTitle.text, "<b>Scale</b>")
+            compare(markupTitle.textFormat, Text.PlainText)
+            compare(findChild(second, "subtitle").textFormat, Text.PlainText)
+            const word = createTemporaryObject(plainText, root, { text: "Scale", font: markupTitle.font })
+            verify(markupTitle.contentWidth > 1.8 * word.contentWidth, "the tags are shown, not applied")
+            verify(first.enabled && second.enabled)
+
+            // A tap: the spinner on that row, no row can be tapped.
+            mouseClick(first)
+            verify(findChild(first, "valueSpinner") !== null)
+            verify(findChild(first, "valueSpinner").visible)
+            verify(findChild(second, "valueSymbol") !== null)
+            verify(!first.enabled && !second.enabled)
+            mouseClick(second)
+            compare(page.devicesState.pairingIndex, 0)
+
+            // The stand-in reports the scale paired ~600 ms after the call.
+            tryVerify(() => shownView(page) === "pairedView", 5000)
+            compare(pairCalls("PairScale").length, 1)
+            verify(pairCalls("PairScale")[0].endsWith('["C4:7F:51:0A:11:02"]'))
+            compare(findChild(page, "pairedLabel").text, "VodO Scale")
+            const status = findChild(page, "statusRow0")
+            compare(findChild(status, "title").text, "Status")
+            compare(findChild(status, "valueText").text, "Connected")
+            compare(status.glyph, Icons.scale)
+            verify(!status.enabled)
+            const button = findChild(page, "disconnectButton")
+            verify(button.visible && button.enabled)
+            verify(!button.loading)
+
+            // Disconnect: the button spins and can still be tapped; the
+            // page goes back to the list.
+            mouseClick(button)
+            verify(button.loading)
+            verify(button.enabled)
+            tryVerify(() => shownView(page) === "listView", 6000)
+            tryVerify(() => !page.devicesState.disconnecting, 6000)
+            compare(pairCalls("UnpairScale").length, 1)
+            verify(row(page, 0).enabled)
+            closeSettings(home)
+        }
+
+        function test_biosensorPairedAndNot() {
+            const home = openHome()
+            const page = openPage(home, 0, "Biosensor")
+            compare(shownView(page), "loadingView")
+            TestSupport.cm(["emit", "BiosensorHealth", "7"])
+            tryVerify(() => shownView(page) === "pairedView")
+            compare(findChild(page, "pairedLabel").text, "BioSensor")
+            compare(findChild(findChild(page, "statusRow0"), "valueText").text, "Connected")
+            compare(findChild(page, "statusRow0").glyph, Icons.watch)
+            TestSupport.cm(["emit", "BiosensorHealth", "1"])
+            tryVerify(() => shownView(page) === "loadingView")
+            closeSettings(home)
+        }
+
+        // The views cross-fade in 200 ms: the old one fades out while the
+        // new one fades in.
+        function test_crossFade() {
+            const home = openHome()
+            const page = openPage(home, 1, "Scale")
+            const loading = findChild(page, "loadingView")
+            const list = findChild(page, "listView")
+            let bothHalfShown = false
+            let switched = 0
+            let faded = 0
+            loading.opacityChanged.connect(() => {
+                if (loading.opacity > 0 && loading.opacity < 1 && list.visible && list.opacity > 0 && list.opacity < 1)
+                    bothHalfShown = true
+                if (loading.opacity === 0)
+                    faded = Date.now()
+            })
+            page.devicesState.redrawn.connect(() => switched = Date.now())
+            TestSupport.cm(["emit", "AvailableScales", "S=1"])
+            tryVerify(() => !loading.visible && list.opacity === 1, 2000)
+            verify(bothHalfShown)
+            verify(faded - switched >= 150, "faded in " + (faded - switched) + " ms")
+            closeSettings(home)
+        }
+
+        // 10,000 devices: the list makes delegates only for what it shows.
+        function test_tenThousandDevices() {
+            const home = openHome()
+            const page = openPage(home, 1, "Scale")
+            TestSupport.cm(["advertise", "scales", "--count", "10000"])
+            tryVerify(() => shownView(page) === "listView", 10000)
+            const list = findChild(page, "deviceList")
+            compare(list.count, 10000)
+            verify(list.contentItem.children.length < 30, "delegates: " + list.contentItem.children.length)
+            list.positionViewAtEnd()
+            tryVerify(() => row(page, 9999) !== null)
+            compare(findChild(row(page, 9999), "title").text, "Orvek Scale 10000")
+            verify(list.contentItem.children.length < 30, "delegates: " + list.contentItem.children.length)
+
+            // A tap far down keeps the list where it is.
+            TestSupport.cm(["reply", "PairScale", "never"])
+            const contentY = list.contentY
+            mouseClick(row(page, 9999))
+            compare(page.devicesState.pairingIndex, 9999)
+            verify(findChild(row(page, 9999), "valueSpinner") !== null)
+            compare(list.contentY, contentY)
+            closeSettings(home)
+        }
+
+        // Closing the settings window while a pairing call is outstanding;
+        // the late answer and the reports after it find no page.
+        function test_closeMidCall() {
+            TestSupport.cm(["reply", "PairScale", "true", "--delay-ms", "800"])
+            const home = openHome()
+            const page = openPage(home, 1, "Scale")
+            TestSupport.cm(["emit", "AvailableScales", "S=1"])
+            tryVerify(() => shownView(page) === "listView")
+            mouseClick(row(page, 0))
+            compare(page.devicesState.pairingIndex, 0)
+            closeSettings(home)
+            // A fresh page knows nothing of the call; the reports that
+            // follow the late answer reach it alone.
+            const again = openPage(home, 1, "Scale")
+            compare(again.devicesState.pairingIndex, -1)
+            tryVerify(() => shownView(again) === "pairedView", 5000)
+            compare(pairCalls("PairScale").length, 1)
+            closeSettings(home)
+        }
+    }
+}

@@ -1,0 +1,619 @@
+// The pairing page's state against the connectivity manager stand-in: the
+// views it chooses, its redraws, the pairing and unpairing calls and the
+// timed rules of each device.
+#include "support/BusProbe.h"
+#include "core/Diagnostics.h"
+#include "features/settings/devices/DevicesWidgetState.h"
+#include "ui/theme/Icons.h"
+#include "services/connectivity/OrvekConnManager.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using BusProbe::cm;
+using State = DevicesWidgetState;
+
+Q_DECLARE_METATYPE(DeviceType)
+
+namespace {
+
+const char *availableSignal(DeviceType type)
+{
+    return type == DeviceType::Scale ? "AvailableScales" : "AvailableBiosensors";
+}
+
+const char *healthSignal(DeviceType type)
+{
+    return type == DeviceType::Scale ? "ScaleHealth" : "BiosensorHealth";
+}
+
+// The shown rows as "name=id", "*" after the one with the spinner.
+QStringList shownRows(State &state)
+{
+    AvailableDeviceListModel *model = state.devices();
+    QStringList rows;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const QModelIndex at = model->index(i);
+        rows << at.data(AvailableDeviceListModel::DeviceNameRole).toString() + '='
+                + at.data(AvailableDeviceListModel::DeviceIdRole).toString()
+                + (at.data(AvailableDeviceListModel::SpinningRole).toBool() ? "*" : "");
+    }
+    return rows;
+}
+
+QStringList emitArgs(const char *member, const QStringList &values)
+{
+    return QStringList { "emit", QString::fromLatin1(member) } + values;
+}
+
+} // namespace
+
+class DevicesStateTest : public QObject
+{
+    Q_OBJECT
+
+    QStringList m_lines;
+
+    // A page for `type`, listening, with the service's owner known.
+    std::unique_ptr<State> open(DeviceType type)
+    {
+        auto state = std::make_unique<State>(type);
+        ComOrvekConnectivityManager &manager = orvekConnManager();
+        if (!QTest::qWaitFor([&] { return manager.serviceOwnerKnown() && !manager.serviceOwner().isEmpty(); }, 10000))
+            qWarning("the connectivity manager has no owner");
+        BusProbe::roundTrip(); // the match rules are in place
+        return state;
+    }
+
+    // Sends a signal from the service and waits for the page to redraw.
+    static bool redrawOn(State &state, const QStringList &arguments)
+    {
+        QSignalSpy redrawn(&state, &State::redrawn);
+        if (!cm(arguments))
+            return false;
+        return !redrawn.isEmpty() || redrawn.wait(5000);
+    }
+
+    // Sends a signal from the service; returns how many redraws it caused.
+    static int redrawsOn(State &state, const QStringList &arguments)
+    {
+        const int before = state.redrawCount();
+        if (!cm(arguments) || !BusProbe::roundTrip())
+            return -1;
+        return state.redrawCount() - before;
+    }
+
+    static QString calls(const QString &member)
+    {
+        QString output;
+        cm({ "calls", member }, &output);
+        return output;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS"),
+                 "run through sim/with-services.sh, never on the machine's system bus");
+        setDiagnosticSink([this](const QString &line) { m_lines << line; });
+    }
+
+    void init()
+    {
+        QVERIFY(cm({ "reset" }));
+        m_lines.clear();
+    }
+
+    void opensOnTheLoadingIndicator_data()
+    {
+        QTest::addColumn<DeviceType>("type");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("scale") << DeviceType::Scale << Glyph::scale << "VodO Scale";
+        QTest::newRow("biosensor") << DeviceType::Biosensor << Glyph::watch << "BioSensor";
+    }
+    void opensOnTheLoadingIndicator()
+    {
+        QFETCH(DeviceType, type);
+        QFETCH(QString, icon);
+        QFETCH(QString, label);
+        const auto state = open(type);
+        QCOMPARE(state->deviceType(), type);
+        QCOMPARE(state->deviceIcon(), icon);
+        QCOMPARE(state->pairedLabel(), label);
+        QCOMPARE(state->view(), State::Loading);
+        QCOMPARE(state->pairingIndex(), State::noPairing);
+        QVERIFY(!state->pairedInfo());
+        QVERIFY(!state->disconnecting());
+        QVERIFY(state->availableDevices().isEmpty());
+        QVERIFY(state->pairedInfoForView().isNull());
+    }
+
+    // Names and ids pass unchanged, in the order received; markup too
+    // (the view shows them as plain text).
+    void listShowsTheDevicesInOrder_data()
+    {
+        QTest::addColumn<DeviceType>("type");
+        QTest::newRow("scale") << DeviceType::Scale;
+        QTest::newRow("biosensor") << DeviceType::Biosensor;
+    }
+    void listShowsTheDevicesInOrder()
+    {
+        QFETCH(DeviceType, type);
+        const auto state = open(type);
+        const QStringList devices { "Scale S2=C4:7F:51:0A:11:02", "<b>Scale</b>=a &lt; b", QStringLiteral("Café=x") };
+        QVERIFY(redrawOn(*state, emitArgs(availableSignal(type), devices)));
+        QCOMPARE(state->view(), State::List);
+        QCOMPARE(shownRows(*state), devices);
+        QCOMPARE(state->availableDevices().at(1), State::DevicePair("<b>Scale</b>", "a &lt; b"));
+    }
+
+    void healthDecidesPairedOrNot_data()
+    {
+        QTest::addColumn<DeviceType>("type");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("paired");
+        QTest::addColumn<QString>("name"); // biosensor status as diagnosed
+        const char *scale[] = { "unint", "idle", "deviceLost", "transmitting", "unpaired", "paired" };
+        const bool scalePaired[] = { false, true, false, true, false, true };
+        for (int code = 0; code < 6; ++code)
+            QTest::addRow("scale %d %s", code, scale[code]) << DeviceType::Scale << code << scalePaired[code] << "";
+        const char *bio[] = { "connected", "pairing", "disconnecting", "transmitting", "idle",
+                              "reconnecting", "unpaired", "paired", "deviceLost" };
+        const bool bioPaired[] = { true, false, false, true, true, false, false, true, false };
+        for (int code = 0; code < 9; ++code)
+            QTest::addRow("biosensor %d %s", code, bio[code])
+                << DeviceType::Biosensor << code << bioPaired[code] << QString::fromLatin1(bio[code]);
+    }
+    void healthDecidesPairedOrNot()
+    {
+        QFETCH(DeviceType, type);
+        QFETCH(int, code);
+        QFETCH(bool, paired);
+        QFETCH(QString, name);
+        const auto state = open(type);
+        QVERIFY(redrawOn(*state, emitArgs(availableSignal(type), { "Dev=1" })));
+        QVERIFY(redrawOn(*state, emitArgs(healthSignal(type), { QString::number(code) })));
+        QCOMPARE(state->view(), paired ? State::Paired : State::List);
+        QCOMPARE(bool(state->pairedInfo()), paired);
+        if (paired) {
+            const State::PairedInfo expected { state->pairedLabel(),
+                                               { { "Status", { state->deviceIcon(), "Connected" } } } };
+            QCOMPARE(*state->pairedInfo(), expected);
+            const QVariantMap forView = state->pairedInfoForView().toMap();
+            QCOMPARE(forView.value("label").toString(), state->pairedLabel());
+            const QVariantList rows = forView.value("rows").toList();
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.at(0).toMap(), (QVariantMap { { "label", "Status" },
+                                                        { "symbol", state->deviceIcon() },
+                                                        { "value", "Connected" } }));
+        }
+        if (type == DeviceType::Biosensor)
+            QCOMPARE(m_lines, QStringList { "###### biosensor status: biosensorStatus." + name });
+        else
+            QVERIFY(m_lines.isEmpty());
+    }
+
+    // Not paired clears the paired view at any time, even when the same
+    // list is still known; paired brings it back.
+    void biosensorPairedThenPairing()
+    {
+        const auto state = open(DeviceType::Biosensor);
+        QVERIFY(redrawOn(*state, emitArgs("BiosensorHealth", { "7" })));
+        QCOMPARE(state->view(), State::Paired);
+        QCOMPARE(state->pairedInfo()->a(), QStringLiteral("BioSensor"));
+        QVERIFY(redrawOn(*state, emitArgs("BiosensorHealth", { "1" })));
+        QCOMPARE(state->view(), State::Loading);
+        QVERIFY(!state->pairedInfo());
+        QCOMPARE(m_lines, (QStringList { "###### biosensor status: biosensorStatus.paired",
+                                         "###### biosensor status: biosensorStatus.pairing" }));
+    }
+
+    void secondPairedSignalDoesNotRedraw_data()
+    {
+        QTest::addColumn<DeviceType>("type");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("scale paired, idle") << DeviceType::Scale << "5" << "1";
+        QTest::newRow("scale transmitting twice") << DeviceType::Scale << "3" << "3";
+        QTest::newRow("biosensor paired, connected") << DeviceType::Biosensor << "7" << "0";
+    }
+    void secondPairedSignalDoesNotRedraw()
+    {
+        QFETCH(DeviceType, type);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const auto state = open(type);
+        QVERIFY(redrawOn(*state, emitArgs(healthSignal(type), { first })));
+        QCOMPARE(state->view(), State::Paired);
+        QCOMPARE(redrawsOn(*state, emitArgs(healthSignal(type), { second })), 0);
+        QCOMPARE(state->view(), State::Paired);
+        if (type == DeviceType::Biosensor)
+            QCOMPARE(m_lines.size(), 2); // heard, though not redrawn
+    }
+
+    // Codes outside the tables are ignored: no redraw, no diagnostic.
+    void unknownHealthCodeIsIgnored_data()
+    {
+        QTest::addColumn<DeviceType>("type");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("scale 6") << DeviceType::Scale << "6";
+        QTest::newRow("scale huge") << DeviceType::Scale << "4294967295";
+        QTest::newRow("biosensor 9") << DeviceType::Biosensor << "9";
+    }
+    void unknownHealthCodeIsIgnored()
+    {
+        QFETCH(DeviceType, type);
+        QFETCH(QString, code);
+        const auto state = open(type);
+        QVERIFY(redrawOn(*state, emitArgs(healthSignal(type), { type == DeviceType::Scale ? "5" : "7" })));
+        m_lines.clear();
+        QCOMPARE(redrawsOn(*state, emitArgs(healthSignal(type), { code })), 0);
+        QCOMPARE(state->view(), State::Paired);
+        QVERIFY(m_lines.isEmpty());
+    }
+
+    // Signals of the wrong signature change nothing on the page.
+    void wrongSignatureChangesNothing()
+    {
+        const auto state = open(DeviceType::Scale);
+        QCOMPARE(redrawsOn(*state, { "emit", "ScaleHealth", "--signature", "s", "hello" }), 0);
+        QCOMPARE(redrawsOn(*state, { "emit", "AvailableScales", "--signature", "as", "[\"a\"]" }), 0);
+        QCOMPARE(state->view(), State::Loading);
+    }
+
+    // The scale's page keeps a list that arrives while paired off the
+    // screen; it shows once the paired view goes.
+    void scaleListWaitsWhilePaired()
+    {
+        const auto state = open(DeviceType::Scale);
+        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "Old=1" })));
+        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "5" })));
+        QSignalSpy resets(state->devices(), &QAbstractItemModel::modelReset);
+
+        QCOMPARE(redrawsOn(*state, emitArgs("AvailableScales", { "New A=2", "New B=3" })), 0);
+        QCOMPARE(state->availableDevices().size(), 2); // kept...
+        QCOMPARE(shownRows(*state), QStringList { "Old=1" }); // ...but not drawn
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(state->view(), State::Paired);
+
+        // Not paired: the waiting list shows.
+        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "4" })));
+        QCOMPARE(state->view(), State::List);
+        QCOMPARE(shownRows(*state), (QStringList { "New A=2", "New B=3" }));
+        QCOMPARE(resets.count(), 1);
+    }
+
+    // The biosensor's page redraws its list even under the paired view.
+    void biosensorListRedrawsWhilePaired()
+    {
+        const auto state = open(DeviceType::Biosensor);
+        QVERIFY(redrawOn(*state, emitArgs("BiosensorHealth", { "0" })));
+        QCOMPARE(redrawsOn(*state, emitArgs("AvailableBiosensors", { "Band=1" })), 1);
+        QCOMPARE(state->view(), State::Paired);
+        QCOMPARE(shownRows(*state), QStringList { "Band=1" });
+    }
+
+    // An empty biosensor list empties whatever list there is 3 s later:
+    // two devices that came 1 s after it show for about 2 s.
+    void biosensorEmptyListEmptiesAgainAfterThreeSeconds()
+    {
+        const auto state = open(DeviceType::Biosensor);
+        // Started before the signal is sent, so the page's 3 s run inside it.
+        QElapsedTimer sinceEmpty;
+        sinceEmpty.start();
+        QVERIFY(redrawOn(*state, emitArgs("AvailableBiosensors", {})));
+        QCOMPARE(state->view(), State::Loading);
+
+        QTest::qWait(1000); // the rule is about time: the second list comes 1 s later
+        QVERIFY(redrawOn(*state, emitArgs("AvailableBiosensors", { "Band A=1", "Band B=2" })));
+        QCOMPARE(state->view(), State::List);
+        QCOMPARE(shownRows(*state).size(), 2);
+
+        QSignalSpy redrawn(state.get(), &State::redrawn);
+        QVERIFY(redrawn.wait(5000));
+        QCOMPARE(state->view(), State::Loading);
+        QVERIFY(state->availableDevices().isEmpty());
+        QVERIFY2(sinceEmpty.elapsed() >= State::biosensorEmptyingMs * 95 / 100,
+                 qPrintable(QString::number(sinceEmpty.elapsed())));
+
+        // A list that comes after that stays.
+        QVERIFY(redrawOn(*state, emitArgs("AvailableBiosensors", { "Band C=3" })));
+        QVERIFY(!redrawn.wait(State::biosensorEmptyingMs + 500));
+        QCOMPARE(state->view(), State::List);
+    }
+
+    // The scale keeps an empty list as it is: no timed emptying.
+    void scaleEmptyListShowsLoadingAtOnce()
+    {
+        const auto state = open(DeviceType::Scale);
+        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "S=1" })));
+        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", {})));
+        QCOMPARE(state->view(), State::Loading);
+        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "S=1" })));
+        QSignalSpy redrawn(state.get(), &State::redrawn);
+        QVERIFY(!redrawn.wait(State::biosensorEmptyingMs + 500));
+        QCOMPARE(state->view(), State::List);
+    }
+
+    // A tap pairs the row's device; the spinner shows until the service
+    // reports the device paired (the stand-in does so by itself).
+    void pairingShowsTheSpinnerUntilPaired_data()
+    {
+        QTest::addColumn<DeviceType>("type");
+        QTest::addColumn<QString>("member");
+        QTest::newRow("scale") << DeviceType::Scale << "PairScale";
+        QTest::newRow("biosensor") << DeviceType::Biosensor << "PairBiosensor";
+    }
+    void pairingShowsTheSpinnerUntilPaired()
+    {
+        QFETCH(DeviceType, type);
+        QFETCH(QString, member);
+        const auto state = open(type);
+        QVERIFY(redrawOn(*state, emitArgs(availableSignal(type), { "First=AA:01", "Second=AA:02" })));
+        QSignalSpy resets(state->devices(), &QAbstractItemModel::modelReset);
+
+        QSignalSpy redrawn(state.get(), &State::redrawn);
+        state->connect(1);
+        QCOMPARE(redrawn.count(), 1);
+        QCOMPARE(state->pairingIndex(), 1);
+        QCOMPARE(shownRows(*state), (QStringList { "First=AA:01", "Second=AA:02*" }));
+        QCOMPARE(resets.count(), 0); // the same rows, only the spinner moved
+
+        // Other rows do nothing meanwhile.
+        state->connect(0);
+        QCOMPARE(redrawn.count(), 1);
+        QCOMPARE(state->pairingIndex(), 1);
+
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 5000);
+        QCOMPARE(state->pairingIndex(), State::noPairing);
+        const QStringList made = calls(member).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(made.size(), 1);
+        QVERIFY2(made.at(0).endsWith(member + " [\"AA:02\"]"), qPrintable(made.at(0)));
+        if (type == DeviceType::Biosensor)
+            QCOMPARE(m_lines.first(), QStringLiteral("##### pairing: AA:02"));
+        else
+            QVERIFY(m_lines.isEmpty());
+    }
+
+    // A failed pairing call leaves the spinner; a later transmitting
+    // report still ends it with the paired view.
+    void failedPairingKeepsTheSpinnerUntilTransmitting()
+    {
+        QVERIFY(cm({ "reply", "PairScale", "error" }));
+        const auto state = open(DeviceType::Scale);
+        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "First=1", "Second=2" })));
+        state->connect(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_lines.isEmpty(), 5000);
+        QVERIFY2(m_lines.first().contains("PairScale"), qPrintable(m_lines.first()));
+        QCOMPARE(state->pairingIndex(), 0);
+        QCOMPARE(state->view(), State::List);
+        state->connect(1);
+        QCOMPARE(state->pairingIndex(), 0);
+
+        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "3" })));
+        QCOMPARE(state->view(), State::Paired);
+        QCOMPARE(state->pairingIndex(), State::noPairing);
+        QCOMPARE(state->pairedInfo()->a(), QStringLiteral("VodO Scale"));
+    }
+
+    // Rows that are not there, and a list that shrank under the spinner.
+    void connectOutOfRangeDoesNothing()
+    {
+        const auto state = open(DeviceType::Scale);
+        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "Only=1" })));
+        const int redraws = state->redrawCount();
+        state->connect(-1);
+        state->connect(1);
+        QCOMPARE(state->redrawCount(), redraws);
+        QCOMPARE(state->pairingIndex(), State::noPairing);
+        QVERIFY(BusProbe::roundTrip());
+        QCOMPARE(calls("PairScale"), QString());
+    }
+
+    // Disconnect spins, the service reports unpaired, and 3 s after the
+    // call returned the page leaves the paired view whatever was reported
+    // meanwhile; a list that waited under the paired view shows then.
+    void disconnectFallsBackAfterThreeSeconds_data()
+    {
+        QTest::addColumn<DeviceType>("type");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("paired");
+        QTest::newRow("scale") << DeviceType::Scale << "UnpairScale" << "5";
+        QTest::newRow("biosensor") << DeviceType::Biosensor << "UnpairBiosensor" << "7";
+    }
+    void disconnectFallsBackAfterThreeSeconds()
+    {
+        QFETCH(DeviceType, type);
+        QFETCH(QString, member);
+        QFETCH(QString, paired);
+        const auto state = open(type);
+        QVERIFY(redrawOn(*state, emitArgs(healthSignal(type), { paired })));
+        // The scale's page does not redraw for it, the biosensor's does.
+        QCOMPARE(redrawsOn(*state, emitArgs(availableSignal(type), { "Waiting=W1" })),
+                 type == DeviceType::Scale ? 0 : 1);
+
+        QElapsedTimer sinceTap;
+        sinceTap.start();
+        QSignalSpy redrawn(state.get(), &State::redrawn);
+        state->disconnect();
+        QCOMPARE(redrawn.count(), 1);
+        QVERIFY(state->disconnecting());
+        QCOMPARE(state->view(), State::Paired);
+
+        // The stand-in reports unpaired ~600 ms after the call; the button
+        // keeps spinning. Then the device is reported paired once more.
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::List, 5000);
+        QVERIFY(state->disconnecting());
+        QCOMPARE(shownRows(*state), QStringList { "Waiting=W1" });
+        QVERIFY(redrawOn(*state, emitArgs(healthSignal(type), { paired })));
+        QCOMPARE(state->view(), State::Paired);
+
+        // The fall back.
+        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 6000);
+        QVERIFY2(sinceTap.elapsed() >= State::disconnectFallbackMs * 95 / 100,
+                 qPrintable(QString::number(sinceTap.elapsed())));
+        QCOMPARE(state->view(), State::List);
+        QVERIFY(!state->pairedInfo());
+        QCOMPARE(calls(member).count(member), 1);
+    }
+
+    // A failed unpair call keeps the spinner and the paired view; only a
+    // not-paired report ends them.
+    void failedUnpairKeepsSpinning()
+    {
+        QVERIFY(cm({ "reply", "UnpairScale", "error" }));
+        const auto state = open(DeviceType::Scale);
+        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "1" })));
+        state->disconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_lines.isEmpty(), 5000);
+        QVERIFY2(m_lines.first().contains("UnpairScale"), qPrintable(m_lines.first()));
+        QSignalSpy redrawn(state.get(), &State::redrawn);
+        QVERIFY(!redrawn.wait(State::disconnectFallbackMs + 500));
+        QVERIFY(state->disconnecting());
+        QCOMPARE(state->view(), State::Paired);
+
+        // The button can be tapped again while it spins.
+        state->disconnect();
+        QTRY_COMPARE_WITH_TIMEOUT(calls("UnpairScale").count("UnpairScale"), 2, 5000);
+
+        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "4" })));
+        QCOMPARE(state->view(), State::Loading);
+    }
+
+    // A long list is one model reset and one redraw.
+    void longListIsOneReset()
+    {
+        const auto state = open(DeviceType::Scale);
+        QSignalSpy resets(state->devices(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(state->devices(), &QAbstractItemModel::rowsInserted);
+        QVERIFY(redrawOn(*state, { "advertise", "scales", "--count", "10000" }));
+        QCOMPARE(state->redrawCount(), 1);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(inserts.count(), 0);
+        QCOMPARE(state->devices()->rowCount(), 10000);
+        QCOMPARE(state->availableDevices().last().a(), QStringLiteral("Orvek Scale 10000"));
+
+        // Tapping a row only touches that row.
+        QSignalSpy changed(state->devices(), &QAbstractItemModel::dataChanged);
+        QVERIFY(cm({ "reply", "PairScale", "never" }));
+        state->connect(9999);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 9999);
+    }
+
+    // The unpair call answers late: the fall back counts from the answer.
+    void fallBackCountsFromTheAnswer()
+    {
+        const int answerMs = 1500;
+        QVERIFY(cm({ "reply", "UnpairScale", "true", "--delay-ms", QString::number(answerMs) }));
+        const auto state = open(DeviceType::Scale);
+        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "5" })));
+        QElapsedTimer sinceTap;
+        sinceTap.start();
+        state->disconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 10000);
+        QVERIFY2(sinceTap.elapsed() >= (answerMs + State::disconnectFallbackMs) * 95 / 100,
+                 qPrintable(QString::number(sinceTap.elapsed())));
+        QCOMPARE(state->view(), State::Loading);
+    }
+
+    // A pairing call that is never answered: an open page keeps its
+    // spinner when the call finally fails; a closed page hears nothing.
+    void unansweredPairingCall_data()
+    {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("page open") << false;
+        QTest::newRow("page closed") << true;
+    }
+    void unansweredPairingCall()
+    {
+        QFETCH(bool, closeFirst);
+        QVERIFY(cm({ "reply", "PairBiosensor", "never" }));
+        auto state = open(DeviceType::Biosensor);
+        QVERIFY(redrawOn(*state, emitArgs("AvailableBiosensors", { "Band=B1" })));
+        state->connect(0);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("PairBiosensor").count("PairBiosensor"), 1, 5000);
+        QCOMPARE(m_lines, QStringList { "##### pairing: B1" });
+        if (closeFirst)
+            state.reset();
+
+        // The stand-in goes away: the bus fails the pending call at once.
+        QString owner;
+        QVERIFY(cm({ "restart" }, &owner));
+        QTRY_COMPARE_WITH_TIMEOUT(orvekConnManager().serviceOwner(), owner.trimmed(), 10000);
+        if (closeFirst) {
+            QVERIFY(BusProbe::roundTrip());
+            QCOMPARE(m_lines.size(), 1);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 2, 10000);
+        QVERIFY2(m_lines.at(1).contains("PairBiosensor"), qPrintable(m_lines.at(1)));
+        QCOMPARE(state->pairingIndex(), 0);
+        QCOMPARE(state->view(), State::List);
+    }
+
+    // Closing a page mid-call: the late answers, the health reports that
+    // follow them and the page's pending 3-second actions change nothing
+    // and crash nothing.
+    void lateAnswersAfterThePageClosed()
+    {
+        // Long enough that the answers come after the pages closed, also
+        // on a loaded machine.
+        constexpr int replyDelayMs = 3000;
+        const QString delay = QString::number(replyDelayMs);
+        QVERIFY(cm({ "reply", "PairScale", "true", "--delay-ms", delay }));
+        QVERIFY(cm({ "reply", "UnpairBiosensor", "true", "--delay-ms", delay }));
+        auto scale = open(DeviceType::Scale);
+        QVERIFY(redrawOn(*scale, emitArgs("AvailableScales", { "S=1" })));
+        auto bio = open(DeviceType::Biosensor);
+        QVERIFY(redrawOn(*bio, emitArgs("BiosensorHealth", { "7" })));
+        QVERIFY(redrawOn(*bio, emitArgs("AvailableBiosensors", {}))); // emptying pending
+        // Pages opened later see what the service does meanwhile.
+        auto scaleWatcher = open(DeviceType::Scale);
+        auto bioWatcher = open(DeviceType::Biosensor);
+
+        scale->connect(0);
+        QElapsedTimer sinceTap; // the emptying is due earlier
+        sinceTap.start();
+        bio->disconnect(); // answer, then the fall back, pending
+        QTRY_COMPARE_WITH_TIMEOUT(calls("UnpairBiosensor").count("UnpairBiosensor"), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("PairScale").count("PairScale"), 1, 5000);
+        scale.reset();
+        bio.reset();
+        m_lines.clear();
+
+        QTRY_COMPARE_WITH_TIMEOUT(scaleWatcher->view(), State::Paired, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_lines, QStringList { "###### biosensor status: biosensorStatus.unpaired" }, 10000);
+        // Until the closed pages' actions would have run.
+        QTest::qWait(qMax<qint64>(0, replyDelayMs + State::disconnectFallbackMs + 500 - sinceTap.elapsed()));
+        QCOMPARE(m_lines.size(), 1);
+        QCOMPARE(bioWatcher->view(), State::Loading);
+    }
+
+    // The service restarts under a new name while the page is open: the
+    // page goes on from the new owner's signals.
+    void serviceRestartWhileOpen()
+    {
+        const auto state = open(DeviceType::Scale);
+        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "Before=1" })));
+        const QString before = orvekConnManager().serviceOwner();
+        QString owner;
+        QVERIFY(cm({ "restart" }, &owner));
+        owner = owner.trimmed();
+        QVERIFY(owner != before);
+        QTRY_COMPARE_WITH_TIMEOUT(orvekConnManager().serviceOwner(), owner, 10000);
+
+        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "After A=2", "After B=3" })));
+        QCOMPARE(shownRows(*state), (QStringList { "After A=2", "After B=3" }));
+        state->connect(1);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 5000);
+        QVERIFY(calls("PairScale").contains("[\"3\"]"));
+    }
+};
+
+QTEST_MAIN(DevicesStateTest)
+#include "tst_devices_state.moc"

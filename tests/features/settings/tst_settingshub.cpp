@@ -1,0 +1,114 @@
+#include "services/connectivity/DeviceType.h"
+#include "features/settings/SettingsWidgetState.h"
+#include "features/settings/SwitcherWidgetState.h"
+#include "ui/navigation/WidgetNavigator.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestSettingsHub : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void menuHasSixEntriesInOrder()
+    {
+        SettingsWidgetState hub;
+        QStringList labels;
+        for (const auto &entry : hub.settingsMenu())
+            labels << entry.a().b();
+        QCOMPARE(labels, QStringList({ "Biosensor", "Scale", "Wifi", "Power", "About", "Activate Protocol" }));
+        // Each page entry frames its page under the entry's label.
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(hub.settingsMenu().at(i).b().heading, labels.at(i));
+        QCOMPARE(hub.menu().size(), 6);
+    }
+
+    // "Biosensor" and "Scale" open the pairing page for their device.
+    void deviceEntriesOpenThePairingPage()
+    {
+        SettingsWidgetState hub;
+        const QUrl page(QStringLiteral("qrc:/qt/qml/Orvek/Settings/Devices/DevicesWidget.qml"));
+        const SettingsPageRef biosensor = hub.settingsMenu().at(0).b();
+        const SettingsPageRef scale = hub.settingsMenu().at(1).b();
+        QCOMPARE(biosensor.source, page);
+        QCOMPARE(scale.source, page);
+        QCOMPARE(biosensor.properties, (QVariantMap { { "deviceType", int(DeviceType::Biosensor) } }));
+        QCOMPARE(scale.properties, (QVariantMap { { "deviceType", int(DeviceType::Scale) } }));
+    }
+
+    // Every page the hub names is a QML file the shell carries.
+    void everyPageIsInTheShell()
+    {
+        SettingsWidgetState hub;
+        for (int i = 0; i < 5; ++i) {
+            const QUrl source = hub.settingsMenu().at(i).b().source;
+            QVERIFY2(QFile::exists(QLatin1Char(':') + source.path()), qPrintable(source.toString()));
+        }
+    }
+
+    void hubHasNoSmallLabelAndPageHasOne()
+    {
+        SettingsWidgetState hub;
+        hub.setProperty("heading", QStringLiteral("Settings"));
+        hub.componentComplete();
+        QCOMPARE(hub.displayedHeading(), QStringLiteral("Settings"));
+        QVERIFY(!hub.showSettingsLabel());
+
+        SettingsWidgetState page;
+        page.setProperty("heading", QStringLiteral("Wifi"));
+        page.setProperty("page", hub.settingsMenu().at(2).b().toVariant().value(QStringLiteral("page")));
+        page.componentComplete();
+        QCOMPARE(page.displayedHeading(), QStringLiteral("Wifi"));
+        QVERIFY(page.showSettingsLabel());
+    }
+
+    void activateProtocolRaisesTheSignalEachTapAndStaysOnTheHub()
+    {
+        SwitcherWidgetState switcher;
+        switcher.componentComplete();
+        QSignalSpy pageChanges(&switcher, &SwitcherWidgetState::currentWidgetChanged);
+
+        SettingsWidgetState hub;
+        AppSignal *startTest = WidgetNavigator::instance().signalStartTest();
+        const int before = startTest->value();
+        int heard = 0;
+        connect(startTest, &AppSignal::valueChanged, this, [&] { ++heard; });
+        for (int i = 0; i < 3; ++i)
+            hub.select(hub.settingsMenu().size() - 1);
+        QCOMPARE(startTest->value(), before + 3);
+        QCOMPARE(heard, 3);
+        QCOMPARE(pageChanges.count(), 0);
+    }
+
+    void pageEntryReplacesTheHubInTheSwitcher()
+    {
+        auto *switcher = new SwitcherWidgetState;
+        switcher->componentComplete();
+        QVERIFY(WidgetNavigator::instance().hasShowRoute());
+        QVERIFY(switcher->currentWidget().isNull()); // starts at the hub
+
+        SettingsWidgetState hub;
+        const int before = WidgetNavigator::instance().signalStartTest()->value();
+        hub.select(2);
+        const QVariantMap shown = switcher->currentWidget().toMap();
+        QCOMPARE(shown.value(QStringLiteral("heading")).toString(), QStringLiteral("Wifi"));
+        QCOMPARE(WidgetNavigator::instance().signalStartTest()->value(), before);
+
+        // Closing the window disposes the switcher, which unregisters.
+        delete switcher;
+        QVERIFY(!WidgetNavigator::instance().hasShowRoute());
+    }
+
+    void outOfRangeTapsDoNothing()
+    {
+        SettingsWidgetState hub;
+        const int before = WidgetNavigator::instance().signalStartTest()->value();
+        hub.select(-1);
+        hub.select(6);
+        QCOMPARE(WidgetNavigator::instance().signalStartTest()->value(), before);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSettingsHub)
+#include "tst_settingshub.moc"

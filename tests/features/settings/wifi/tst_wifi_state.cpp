@@ -1,0 +1,555 @@
+// The Wi-Fi page's state against the simulated NetworkManager: scans, the
+// saved list, connecting with and without a passphrase, the connected
+// panel, forgetting, disconnecting, refusals and NetworkManager going away.
+#include "services/networkmanager/NetworkManagerClient.h"
+#include "features/settings/wifi/WifiWidgetState.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using State = WifiWidgetState;
+
+namespace {
+
+constexpr int scanMs = 15000;    // a few refresher ticks on a loaded machine
+constexpr int connectMs = 15000; // activation steps plus two watcher ticks
+const QString cafe = QStringLiteral("Café-Gäste");
+const QString cafePassphrase = QStringLiteral("gäste-wlan");
+
+// The profile the simulation saves for OrvekHome at start.
+QString homeProfile()
+{
+    const QList<NmSavedConnection> saved = nmClient().savedConnections();
+    return saved.isEmpty() ? QString() : saved.first().path;
+}
+
+bool nmSim(const QStringList &arguments, QString *output = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(ORVEK_NM_SIM), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning() << "nm-sim" << arguments << "failed";
+        return false;
+    }
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
+}
+
+// The calls NetworkManager got, one line each: "time path member [arguments]".
+QStringList calls(const QString &member)
+{
+    QString output;
+    nmSim({ "calls", member }, &output);
+    return output.split('\n', Qt::SkipEmptyParts);
+}
+
+// The shown rows as "label", "label lock" for secured ones, "*" when spinning.
+QStringList shownRows(State &state)
+{
+    WifiNetworkListModel *model = state.availableModel();
+    QStringList rows;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const QModelIndex at = model->index(i);
+        rows << at.data(WifiNetworkListModel::LabelRole).toString()
+                + (at.data(WifiNetworkListModel::SecuredRole).toBool() ? " lock" : "")
+                + (at.data(WifiNetworkListModel::SpinningRole).toBool() ? " *" : "");
+    }
+    return rows;
+}
+
+QList<int> strengths(State &state)
+{
+    QList<int> result;
+    for (const auto &row : state.availableNetworks())
+        result << row.b().a();
+    return result;
+}
+
+int rowOf(State &state, const QString &label)
+{
+    for (int i = 0; i < state.availableNetworks().size(); ++i)
+        if (state.availableNetworks().at(i).a() == label)
+            return i;
+    return -1;
+}
+
+// Every answer libnm's connection got before this one has been handled:
+// NetworkManager answers in order.
+bool roundTrip()
+{
+    QObject context;
+    bool answered = false;
+    nmClient().getSettings(QStringLiteral("/org/freedesktop/NetworkManager/Settings"), &context, [&](const auto &, const auto &) { answered = true; });
+    return QTest::qWaitFor([&] { return answered; }, 10000);
+}
+
+// The settings NetworkManager keeps for a profile, as libnm's cache has them.
+std::optional<NmSettingsDict> storedProfile(const QString &path)
+{
+    for (const NmSavedConnection &saved : nmClient().savedConnections())
+        if (saved.path == path)
+            return saved.settings;
+    return std::nullopt;
+}
+
+QStringList sectionNames(const NmSettingsDict &settings)
+{
+    QStringList names;
+    for (const NmSettingsSection &section : settings)
+        names << section.name;
+    return names;
+}
+
+QString detail(State &state, int row)
+{
+    const auto &rows = state.pairedNetwork()->b();
+    return rows.at(row).a() + '=' + rows.at(row).b().b();
+}
+
+} // namespace
+
+class WifiStateTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<State> open()
+    {
+        auto state = std::make_unique<State>();
+        state->open();
+        return state;
+    }
+
+    // A page whose available list holds all four access points and whose
+    // saved list has been read.
+    std::unique_ptr<State> openWithLists()
+    {
+        auto state = open();
+        if (!QTest::qWaitFor([&] { return state->availableNetworks().size() == 4 && !state->savedNetworks().isEmpty(); },
+                             scanMs))
+            qWarning() << "lists not complete:" << shownRows(*state) << state->savedNetworks();
+        return state;
+    }
+
+    // Taps the first row labelled `label`.
+    static void tap(State &state, const QString &label)
+    {
+        const int row = rowOf(state, label);
+        QVERIFY2(row >= 0, qPrintable(label));
+        state.tapAvailable(row);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS"),
+                 "run through sim/with-services.sh, never on the machine's system bus");
+        nmClient().connectAsync();
+        QTRY_VERIFY_WITH_TIMEOUT(nmClient().isReady(), 20000);
+    }
+
+    void opensOnTheListsAndWaitsForTheFirstScan()
+    {
+        auto state = open();
+        QCOMPARE(state->view(), State::Lists);
+        QCOMPARE(state->redrawCount(), 1);
+        QVERIFY(!state->wirelessDevice().isEmpty());
+        QVERIFY(!state->hasAvailable()); // the large loading indicator
+        QVERIFY(!state->lastScanSeen().has_value());
+        QVERIFY(state->shownSavedNetworks().isEmpty()); // "No saved networks"
+
+        QTRY_VERIFY_WITH_TIMEOUT(state->hasAvailable(), scanMs);
+        QVERIFY(state->lastScanSeen().has_value());
+        QCOMPARE(state->scannedAccessPoints().size(), state->availableNetworks().size());
+        QCOMPARE(calls("RequestScan").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks(), QStringList { "OrvekHome" }, scanMs);
+        QCOMPARE(state->savedConnections().value("OrvekHome"), homeProfile());
+    }
+
+    void listsEveryAccessPointStrongestFirst()
+    {
+        auto state = openWithLists();
+        // The 2.4 GHz base station of OrvekHome comes with the first completed scan.
+        QCOMPARE(shownRows(*state), (QStringList { "OrvekHome lock", "Orvek-Guest", "OrvekHome lock", cafe + " lock" }));
+        QCOMPARE(strengths(*state), (QList<int> { 82, 64, 57, 38 }));
+
+        QVERIFY(nmSim({ "add-ap", "--ssid-hex", "", "90" }));
+        QVERIFY(nmSim({ "add-ap", "Faint", "3", "--secured", "faint-pass" }));
+        QTRY_COMPARE_WITH_TIMEOUT(state->availableNetworks().size(), 6, scanMs);
+        QCOMPARE(shownRows(*state).first(), QStringLiteral("hidden"));
+        QCOMPARE(shownRows(*state).last(), QStringLiteral("Faint lock"));
+        QCOMPARE(strengths(*state), (QList<int> { 90, 82, 64, 57, 38, 3 }));
+        // Row i is access point i.
+        for (int i = 0; i < state->availableNetworks().size(); ++i) {
+            const std::optional<NmAccessPoint> ap = nmClient().accessPoint(state->scannedAccessPoints().at(i));
+            QVERIFY(ap);
+            QCOMPARE(ap->strength, state->availableNetworks().at(i).b().a());
+        }
+    }
+
+    void undecodableSsidDropsTheScan()
+    {
+        auto state = openWithLists();
+        const QStringList before = shownRows(*state);
+        QVERIFY(nmSim({ "add-ap", "--ssid-hex", "fffe70", "70" }));
+        QVERIFY(nmSim({ "add-ap", "Later", "20" }));
+        // Two more completed scans; neither reaches the list.
+        const qint64 seen = *state->lastScanSeen();
+        QTRY_VERIFY_WITH_TIMEOUT(*state->lastScanSeen() > seen, scanMs);
+        const qint64 seenAgain = *state->lastScanSeen();
+        QTRY_VERIFY_WITH_TIMEOUT(*state->lastScanSeen() > seenAgain, scanMs);
+        QCOMPARE(shownRows(*state), before);
+
+        QVERIFY(nmSim({ "remove-ap", "--ssid-hex", "fffe70" }));
+        QTRY_VERIFY_WITH_TIMEOUT(shownRows(*state).contains("Later"), scanMs);
+    }
+
+    void savedListHoldsOnlyWifiProfiles()
+    {
+        auto state = open();
+        QVERIFY(nmSim({ "add-profile", "Office VPN", "--type", "vpn" }));
+        QVERIFY(nmSim({ "add-profile", "Wired", "--type", "ethernet" }));
+        QVERIFY(nmSim({ "add-profile", "Garden", "--psk", "garden-pass" }));
+        QVERIFY(nmSim({ "add-profile", "OrvekHome" })); // saved twice: listed twice
+        QSignalSpy redrawn(state.get(), &State::redrawn);
+        state->setSelectedList(1);
+        QCOMPARE(redrawn.size(), 1);
+        QCOMPARE(state->shownSelectedList(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(state->shownSavedNetworks(),
+                                  (QStringList { "OrvekHome", "Garden", "OrvekHome" }), scanMs);
+        // The index keeps the last profile of an SSID saved twice.
+        QVERIFY(state->savedConnections().value("OrvekHome") != homeProfile());
+        QCOMPARE(state->savedConnections().size(), 2);
+    }
+
+    void unreadableProfileDropsTheRefresh()
+    {
+        auto state = openWithLists();
+        QCOMPARE(state->savedNetworks(), QStringList { "OrvekHome" });
+        QString broken;
+        QVERIFY(nmSim({ "add-profile", "Broken", "--omit", "ipv6" }, &broken));
+        QVERIFY(nmSim({ "add-profile", "Kitchen" }));
+        // Two refresher ticks (one completed scan each) later, still the old list.
+        for (int tick = 0; tick < 2; ++tick) {
+            const qint64 seen = *state->lastScanSeen();
+            QTRY_VERIFY_WITH_TIMEOUT(*state->lastScanSeen() > seen, scanMs);
+        }
+        QCOMPARE(state->savedNetworks(), QStringList { "OrvekHome" });
+
+        QDBusMessage remove = QDBusMessage::createMethodCall("org.freedesktop.NetworkManager", broken.trimmed(),
+                                                             "org.freedesktop.NetworkManager.Settings.Connection",
+                                                             "Delete");
+        QCOMPARE(QDBusConnection::systemBus().call(remove).type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks(), (QStringList { "OrvekHome", "Kitchen" }), scanMs);
+    }
+
+    void savedNetworkConnectsWithoutAsking()
+    {
+        auto state = openWithLists();
+        QSignalSpy asked(state.get(), &State::passwordRequested);
+        tap(*state, "OrvekHome");
+        QCOMPARE(state->connectingSsid(), QStringLiteral("OrvekHome"));
+        QVERIFY(state->connecting());
+        // Both base stations spin.
+        QCOMPARE(shownRows(*state), (QStringList { "OrvekHome lock *", "Orvek-Guest", "OrvekHome lock *", cafe + " lock" }));
+        state->tapAvailable(1); // disabled while connecting
+        QCOMPARE(state->connectingSsid(), QStringLiteral("OrvekHome"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+        QVERIFY(asked.isEmpty());
+        QVERIFY(calls("AddConnection").isEmpty());
+        const QStringList activations = calls("ActivateConnection");
+        QCOMPARE(activations.size(), 1);
+        QVERIFY2(activations.first().contains(homeProfile()), qPrintable(activations.first()));
+        QVERIFY(!state->connectingSsid());
+        QCOMPARE(state->pairedNetwork()->a(), QStringLiteral("OrvekHome"));
+        QCOMPARE(detail(*state, 0), QStringLiteral("Signals=82"));
+        QCOMPARE(detail(*state, 1), QStringLiteral("Security=wpa-psk"));
+        QCOMPARE(state->pairedNetwork()->b().at(1).b().a(), State::shieldGlyph);
+        QCOMPARE(detail(*state, 2), QStringLiteral("Ip=192.168.20.37"));
+        QVERIFY(state->disconnectEnabled());
+        const QVariantMap shown = state->pairedNetworkForView().toMap();
+        QCOMPARE(shown.value("ssid").toString(), QStringLiteral("OrvekHome"));
+        QCOMPARE(shown.value("rows").toList().size(), 3);
+    }
+
+    void connectedAtOpening()
+    {
+        auto state = open();
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+        QCOMPARE(state->pairedNetwork()->a(), QStringLiteral("OrvekHome"));
+        QVERIFY(!state->pairedConnection().isEmpty());
+        // No scan while the panel shows.
+        QSignalSpy redrawn(state.get(), &State::redrawn);
+        QVERIFY(!redrawn.wait(2 * State::refresherMs + 500));
+        QVERIFY(calls("RequestScan").isEmpty());
+    }
+
+    void securedNetworkAsksForThePassphrase()
+    {
+        auto state = openWithLists();
+        QSignalSpy asked(state.get(), &State::passwordRequested);
+        tap(*state, cafe);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().at(1).toString(), cafe);
+        QCOMPARE(asked.first().at(2).toBool(), false);
+        QVERIFY(state->connecting());
+
+        // Closing the sheet re-enables the list.
+        const int before = state->redrawCount();
+        state->passwordSheetClosed(asked.first().at(0).toInt());
+        QVERIFY(!state->connecting());
+        QCOMPARE(state->redrawCount(), before + 1);
+        QVERIFY(roundTrip());
+        QVERIFY(calls("AddConnection").isEmpty());
+
+        // Connect with an empty field still adds a profile, with an empty passphrase.
+        tap(*state, cafe);
+        QCOMPARE(asked.size(), 2);
+        state->submitPassword(asked.last().at(0).toInt(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 10000);
+        const QString added = calls("AddConnection").last();
+        QVERIFY2(added.contains(R"("802-11-wireless-security": {"key-mgmt": "wpa-psk", "auth-alg": "open", "psk": ""})"),
+                 qPrintable(added));
+        // Written in order, nothing else.
+        QVERIFY2(QRegularExpression(R"(\[\{"connection": \{"type": "802-11-wireless", "uuid": "[0-9a-f-]{36}", "id": "Café-Gäste"\}, )"
+                                    R"("802-11-wireless": \{"ssid": "Café-Gäste", "mode": "infrastructure"\}, )"
+                                    R"("ipv4": \{"method": "auto"\}, "ipv6": \{"method": "auto"\}, "802-11-wireless-security")")
+                     .match(added).hasMatch(),
+                 qPrintable(added));
+        QTRY_COMPARE_WITH_TIMEOUT(calls("ActivateConnection").size(), 1, 10000);
+    }
+
+    void wrongPassphraseAsksAgain()
+    {
+        auto state = openWithLists();
+        QSignalSpy asked(state.get(), &State::passwordRequested);
+        tap(*state, cafe);
+        state->submitPassword(asked.first().at(0).toInt(), QStringLiteral("not-the-passphrase"));
+        // need-auth: the re-entry form for the access point in use.
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 2, connectMs);
+        QCOMPARE(asked.last().at(1).toString(), cafe);
+        QCOMPARE(asked.last().at(2).toBool(), true);
+        QCOMPARE(state->connectingSsid(), cafe);
+
+        state->submitPassword(asked.last().at(0).toInt(), cafePassphrase);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+        QCOMPARE(state->pairedNetwork()->a(), cafe);
+        // A new profile for the second attempt; the failed one stays.
+        QCOMPARE(calls("AddConnection").size(), 2);
+        QCOMPARE(calls("Delete").size(), 0);
+        // The page never keeps the passphrase.
+        QVERIFY(!state->pairedNetworkForView().toString().contains(cafePassphrase));
+        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks().count(cafe), 2, scanMs);
+    }
+
+    void openNetworkGetsNoSecuritySection()
+    {
+        auto state = openWithLists();
+        QSignalSpy asked(state.get(), &State::passwordRequested);
+        tap(*state, "Orvek-Guest");
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(detail(*state, 1), QStringLiteral("Security=None"));
+        QCOMPARE(state->pairedNetwork()->b().at(1).b().a(), State::noShieldGlyph);
+        QCOMPARE(detail(*state, 0), QStringLiteral("Signals=64"));
+
+        const QString profile = nmClient().activeConnectionProfile(state->pairedConnection());
+        const std::optional<NmSettingsDict> stored = storedProfile(profile);
+        QVERIFY(stored);
+        QCOMPARE(sectionNames(*stored), (QStringList { "connection", "802-11-wireless", "ipv4", "ipv6" }));
+    }
+
+    void forgetFromTheSavedList()
+    {
+        QVERIFY(nmSim({ "add-profile", "OrvekHome" }));
+        auto state = open();
+        state->setSelectedList(1);
+        QTRY_COMPARE_WITH_TIMEOUT(state->shownSavedNetworks(), (QStringList { "OrvekHome", "OrvekHome" }), scanMs);
+        QSignalSpy confirm(state.get(), &State::forgetConfirmationRequested);
+        state->forgetNetwork("OrvekHome");
+        QCOMPARE(confirm.size(), 1);
+        QCOMPARE(state->forgettingSsid(), QStringLiteral("OrvekHome"));
+        QVERIFY(state->forgetting());
+
+        const QString indexed = state->savedConnections().value("OrvekHome");
+        state->confirmForget("OrvekHome");
+        QVERIFY(state->shownSavedNetworks().isEmpty()); // every row at once
+        QVERIFY(!state->forgetting());
+        const int after = state->redrawCount();
+        state->forgetDialogClosed(); // the dialog closes afterwards: nothing changes
+        QCOMPARE(state->redrawCount(), after);
+
+        QTRY_COMPARE_WITH_TIMEOUT(calls("Delete").size(), 1, 10000);
+        QVERIFY(calls("Delete").first().contains(indexed + ' '));
+        // One profile deleted: the other shows at the next refresh.
+        QTRY_COMPARE_WITH_TIMEOUT(state->shownSavedNetworks(), QStringList { "OrvekHome" }, scanMs);
+    }
+
+    void forgetFromThePanel()
+    {
+        auto state = openWithLists();
+        const QString home = homeProfile();
+        tap(*state, "OrvekHome");
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+        QVERIFY(state->disconnectEnabled());
+
+        state->forgetNetwork("OrvekHome");
+        QVERIFY(!state->disconnectEnabled()); // while the dialog is open
+        state->forgetDialogClosed();
+        QVERIFY(state->disconnectEnabled());
+        QCOMPARE(state->view(), State::Paired);
+
+        state->forgetNetwork("OrvekHome");
+        state->confirmForget("OrvekHome");
+        QCOMPARE(state->view(), State::Lists); // at once
+        QVERIFY(state->pairedConnection().isEmpty());
+        QVERIFY(!state->savedNetworks().contains("OrvekHome"));
+        QTRY_COMPARE_WITH_TIMEOUT(calls("Delete").size(), 1, 10000);
+        QVERIFY(calls("Delete").first().contains(home + ' '));
+        QTRY_VERIFY_WITH_TIMEOUT(nmClient().deviceActiveConnection(state->wifiDevice()).isEmpty(), 10000);
+    }
+
+    void disconnectReturnsToTheLists()
+    {
+        auto state = openWithLists();
+        tap(*state, "OrvekHome");
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+        state->disconnect();
+        QVERIFY(state->disconnecting());
+        QVERIFY(!state->disconnectEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(calls("Disconnect").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Lists, 2 * State::refresherMs + 5000);
+        QVERIFY(!state->disconnecting());
+        QVERIFY(!state->pairedNetwork());
+    }
+
+    void panelWithoutIpv4Address()
+    {
+        qDBusRegisterMetaType<QList<QVariantMap>>();
+        qDBusRegisterMetaType<QList<QList<uint>>>();
+        const auto setProperty = [](const QString &name, const QVariant &value) {
+            QDBusMessage set = QDBusMessage::createMethodCall("org.freedesktop.NetworkManager",
+                                                              "/org/freedesktop/NetworkManager/IP4Config/1",
+                                                              "org.freedesktop.DBus.Properties", "Set");
+            set << QStringLiteral("org.freedesktop.NetworkManager.IP4Config") << name
+                << QVariant::fromValue(QDBusVariant(value));
+            return QDBusConnection::systemBus().call(set).type() == QDBusMessage::ReplyMessage;
+        };
+        QVERIFY(setProperty("AddressData", QVariant::fromValue(QList<QVariantMap>())));
+        QVERIFY(setProperty("Addresses", QVariant::fromValue(QList<QList<uint>>())));
+
+        auto state = openWithLists();
+        tap(*state, "OrvekHome");
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+        QCOMPARE(detail(*state, 2), "Ip=" + State::noAddressText);
+        QCOMPARE(state->pairedNetwork()->b().at(2).b().a(), State::globeGlyph);
+    }
+
+    void refusedAddConnectionEndsSilently()
+    {
+        auto state = openWithLists();
+        QVERIFY(nmSim({ "refuse", "AddConnection" }));
+        tap(*state, "Orvek-Guest");
+        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 10000);
+        QVERIFY(roundTrip());
+        QVERIFY(calls("ActivateConnection").isEmpty());
+        QVERIFY(state->message().isEmpty());
+        QCOMPARE(state->connectingSsid(), QStringLiteral("Orvek-Guest"));
+        QVERIFY(state->connecting());
+    }
+
+    void refusedActivationShowsTheError()
+    {
+        auto state = openWithLists();
+        QVERIFY(nmSim({ "refuse", "ActivateConnection", "--message", "<b>no</b> way" }));
+        QSignalSpy message(state.get(), &State::messageChanged);
+        tap(*state, "OrvekHome");
+        QVERIFY(message.wait(10000));
+        QCOMPARE(state->message(), QStringLiteral("org.freedesktop.NetworkManager.UnknownConnection: <b>no</b> way"));
+        QCOMPARE(state->connectingSsid(), QStringLiteral("OrvekHome"));
+        QCOMPARE(state->view(), State::Lists);
+        // Transient.
+        QTRY_VERIFY_WITH_TIMEOUT(state->message().isEmpty(), State::messageMs + 5000);
+    }
+
+    void refusedDeleteComesBack()
+    {
+        auto state = open();
+        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks(), QStringList { "OrvekHome" }, scanMs);
+        QVERIFY(nmSim({ "refuse", "Delete" }));
+        state->forgetNetwork("OrvekHome");
+        state->confirmForget("OrvekHome");
+        QVERIFY(state->savedNetworks().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(calls("Delete").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks(), QStringList { "OrvekHome" }, scanMs);
+    }
+
+    void rebuildsOncePerChange()
+    {
+        auto state = openWithLists();
+        QSignalSpy redrawn(state.get(), &State::redrawn);
+        const auto once = [&](const std::function<void()> &change) {
+            redrawn.clear();
+            change();
+            return redrawn.size();
+        };
+        QCOMPARE(once([&] { state->setSelectedList(1); }), 1);
+        QCOMPARE(once([&] { state->setSelectedList(1); }), 0);
+        QCOMPARE(once([&] { state->setSelectedList(0); }), 1);
+        QCOMPARE(once([&] { state->forgetNetwork("OrvekHome"); }), 1);
+        QCOMPARE(once([&] { state->forgetDialogClosed(); }), 1);
+        QCOMPARE(once([&] { tap(*state, "OrvekHome"); }), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+        // The same SSID is not drawn again while the panel shows.
+        redrawn.clear();
+        QVERIFY(!redrawn.wait(2 * State::refresherMs + 500));
+        QCOMPARE(once([&] { state->disconnect(); }), 1);
+        QCOMPARE(once([&] { state->disconnect(); }), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Lists, 2 * State::refresherMs + 5000);
+    }
+
+    void closedPageIgnoresLateAnswers()
+    {
+        auto state = openWithLists();
+        tap(*state, "Orvek-Guest");
+        state.reset(); // the settings popup closed while AddConnection is under way
+        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 10000);
+        QVERIFY(roundTrip());
+        QVERIFY(calls("ActivateConnection").isEmpty());
+        const int scans = calls("RequestScan").size();
+        QVERIFY(!QTest::qWaitFor([&] { return calls("RequestScan").size() > scans; }, 2 * State::refresherMs + 500));
+    }
+
+    void networkManagerRestarts()
+    {
+        auto state = openWithLists();
+        QVERIFY(nmSim({ "restart" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!calls("RequestScan").isEmpty(), scanMs + 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->availableNetworks().size(), 4, scanMs);
+        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks(), QStringList { "OrvekHome" }, scanMs);
+        tap(*state, "OrvekHome");
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+    }
+
+    void noWirelessDevice()
+    {
+        auto state = open();
+        QCOMPARE(state->view(), State::Unavailable);
+        QVERIFY(state->wirelessDevice().isEmpty());
+        QCOMPARE(state->redrawCount(), 1);
+        QVERIFY(!QTest::qWaitFor([&] { return state->redrawCount() > 1; }, 2 * State::refresherMs + 500));
+        QVERIFY(calls("RequestScan").isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(WifiStateTest)
+#include "tst_wifi_state.moc"

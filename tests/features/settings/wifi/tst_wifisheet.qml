@@ -1,0 +1,351 @@
+import QtQuick
+import QtTest
+import QtQuick.VirtualKeyboard.Settings
+import Orvek.Controls
+import Orvek.Settings.Wifi
+import Orvek.App
+// The Wi-Fi password sheet, opened through the shared dialogs and driven with
+// mouse clicks, the on-screen keyboard's keys included.
+Item {
+    id: window
+    width: 1280
+    height: 800
+
+    // Reads and fills the clipboard for the copy checks.
+    TextInput { id: scratch; width: 200; height: 30 }
+
+    Component {
+        id: shellComponent
+        OrvekShell { }
+    }
+
+    TestCase {
+        name: "WifiPassBottomSheet"
+        when: windowShown
+
+        // Opens a sheet whose actions record their calls in the returned
+        // record; `gone` counts the sheet's closed signal.
+        function openSheet(ssid, reEnter, context) {
+            // Keys go to the active window's focus item.
+            const shown = (context || window).Window.window
+            shown.requestActivate()
+            tryVerify(() => shown.active)
+            const record = { closes: 0, submits: [], sheetGiven: null, gone: 0 }
+            const sheet = WifiDialogs.wifiPassBottomSheet(context || window, ssid,
+                                                      function () { ++record.closes },
+                                                      function (text, given) { record.submits.push(text); record.sheetGiven = given },
+                                                      reEnter)
+            verify(sheet)
+            sheet.closed.connect(function () { ++record.gone })
+            record.sheet = sheet
+            tryVerify(() => sheet.opened, 5000)
+            return record
+        }
+
+        function part(sheet, name) {
+            const item = findChild(sheet.contentItem, name)
+            verify(item, name)
+            return item
+        }
+
+        function cleanup() {
+            const open = Dialogs.openDialogs
+            for (let i = 0; i < open.length; ++i)
+                open[i].close()
+            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+        }
+
+        // The key of the on-screen keyboard that types `character`.
+        function keyFor(sheet, character) {
+            const pending = [part(sheet, "inputPanel")]
+            while (pending.length > 0) {
+                const item = pending.pop()
+                if (item.key !== undefined && item.keyType !== undefined && item.text === character
+                        && item.visible && item.width > 0)
+                    return item
+                for (let i = 0; i < item.children.length; ++i)
+                    pending.push(item.children[i])
+            }
+            return null
+        }
+
+        function type(sheet, characters) {
+            for (const character of characters) {
+                let key = null
+                tryVerify(() => (key = keyFor(sheet, character)) !== null, 5000, "key " + character)
+                mouseClick(key)
+            }
+        }
+
+        function textsIn(item, found) {
+            if (item.font !== undefined && item.text !== undefined && item.color !== undefined)
+                found.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                textsIn(item.children[i], found)
+            return found
+        }
+
+        function test_layout_data() {
+            return [
+                { tag: "first entry", reEnter: false },
+                { tag: "re-entry", reEnter: true },
+            ]
+        }
+        function test_layout(data) {
+            const sheet = openSheet("Home WiFi", data.reEnter).sheet
+            compare(part(sheet, "title").text, "Connecting to")
+            verify(part(sheet, "title").font.bold)
+            const ssid = part(sheet, "ssidText")
+            compare(ssid.text, "Home WiFi")
+            const field = part(sheet, "passwordField")
+            compare(field.text, "")
+            compare(field.placeholderText, "Password")
+            verify(!sheet.passwordVisible)
+            verify(!sheet.submitted)
+            compare(part(sheet, "connectButton").label, "Connect")
+            compare(part(sheet, "connectButton").fontSize, 21)
+            compare(part(sheet, "connectButton").fontWeight, 600)
+            compare(part(sheet, "closeButton").toolTipText, "Close")
+
+            const line = part(sheet, "reEnterText")
+            const ssidBottom = ssid.y + ssid.height
+            if (data.reEnter) {
+                verify(line.visible)
+                compare(line.text, "Incorrect password! Please Re-enter")
+                verify(line.font.bold)
+                verify(Qt.colorEqual(line.color, "#FF0000"))
+                verify(line.y >= ssidBottom)
+                verify(field.y >= line.y + line.height)
+            } else {
+                verify(!line.visible)
+                // Nothing between the SSID and the field but the column's spacing.
+                compare(field.y - ssidBottom, part(sheet, "ssidText").parent.spacing)
+            }
+
+            // The sheet sits on the bottom edge with the keyboard at 45 % of
+            // the screen's height under the card.
+            tryCompare(sheet, "position", 1)
+            compare(sheet.y + sheet.height, window.height)
+            const area = part(sheet, "keyboardArea")
+            compare(area.height, Math.round(window.height * 0.45))
+            const card = part(sheet, "card")
+            compare(area.mapToItem(null, 0, 0).y, card.mapToItem(null, 0, card.height).y)
+            const panel = part(sheet, "inputPanel")
+            tryVerify(() => panel.height > area.height * 0.9)
+            verify(panel.height <= area.height + 1)
+            // The input method knows where the keys are on screen.
+            const keys = panel.mapToItem(null, 0, 0)
+            tryVerify(() => Math.abs(Qt.inputMethod.keyboardRectangle.y - keys.y) < 2
+                      && Qt.inputMethod.keyboardRectangle.height > 0,
+                      5000, "keyboard rectangle " + Qt.inputMethod.keyboardRectangle + " panel at " + keys.y)
+        }
+
+        function test_ssidShownLiterally() {
+            const ssid = part(openSheet("<b>x</b>", false).sheet, "ssidText")
+            compare(ssid.text, "<b>x</b>")
+            compare(ssid.textFormat, Text.PlainText)
+        }
+
+        // The keyboard speaks the shell's US English.
+        function test_usEnglishKeyboard() {
+            openSheet("OrvekHome", false)
+            tryCompare(VirtualKeyboardSettings, "locale", "en_US")
+            compare(VirtualKeyboardSettings.activeLocales, ["en_US"])
+        }
+
+        // Real presses on the keyboard's keys reach the field, without forced
+        // capitals, masked or in clear.
+        function test_typeOnKeyboard_data() {
+            return [
+                { tag: "masked", reveal: false, shown: "••••" },
+                { tag: "in clear", reveal: true, shown: "pass" },
+            ]
+        }
+        function test_typeOnKeyboard(data) {
+            const sheet = openSheet("Home WiFi", false).sheet
+            const field = part(sheet, "passwordField")
+            if (data.reveal)
+                mouseClick(part(sheet, "eyeButton"))
+            tryVerify(() => field.activeFocus)
+            type(sheet, "pass")
+            tryCompare(field, "text", "pass")
+            compare(field.displayText, data.shown)
+            verify(field.activeFocus)
+        }
+
+        function test_keyLabelsWhite() {
+            const sheet = openSheet("Home WiFi", false).sheet
+            let key = null
+            tryVerify(() => (key = keyFor(sheet, "a")) !== null, 5000)
+            const labels = textsIn(key, []).filter(t => t.visible && t.text.toLowerCase() === "a")
+            verify(labels.length > 0)
+            for (const label of labels)
+                verify(Qt.colorEqual(label.color, "white"), "label colour " + label.color)
+        }
+
+        function test_eyeTogglesMask() {
+            const sheet = openSheet("Home WiFi", false).sheet
+            const field = part(sheet, "passwordField")
+            const eye = part(sheet, "eyeIcon")
+            field.text = "secret"
+            compare(field.displayText, "••••••")
+            compare(eye.text, "\ue8f5")
+            mouseClick(part(sheet, "eyeButton"))
+            verify(sheet.passwordVisible)
+            compare(field.displayText, "secret")
+            compare(eye.text, "\ue8f4")
+            mouseClick(part(sheet, "eyeButton"))
+            verify(!sheet.passwordVisible)
+            compare(field.displayText, "••••••")
+            compare(eye.text, "\ue8f5")
+            compare(field.text, "secret")
+        }
+
+        function openEditMenu(sheet) {
+            const field = part(sheet, "passwordField")
+            const menu = findChild(field, "editMenu")
+            verify(menu)
+            mousePress(field, 20, field.height / 2)
+            tryVerify(() => menu.opened, 5000)
+            mouseRelease(field, 20, field.height / 2)
+            return menu
+        }
+
+        function clipboard() {
+            scratch.text = ""
+            scratch.paste()
+            return scratch.text
+        }
+
+        // Masked text can be selected but not copied or cut; in clear it can.
+        function test_noCopyWhileMasked() {
+            scratch.text = "sentinel"
+            scratch.selectAll()
+            scratch.copy()
+            const sheet = openSheet("Home WiFi", false).sheet
+            const field = part(sheet, "passwordField")
+            field.text = "secret"
+
+            let menu = openEditMenu(sheet)
+            verify(!findChild(menu, "cutItem").visible)
+            verify(!findChild(menu, "copyItem").visible)
+            verify(findChild(menu, "pasteItem").visible)
+            verify(findChild(menu, "selectAllItem").visible)
+            mouseClick(findChild(menu, "selectAllItem"))
+            tryVerify(() => !menu.visible)
+            compare(field.selectionEnd - field.selectionStart, 6)
+            field.copy()
+            field.cut()
+            compare(field.text, "secret")
+            compare(clipboard(), "sentinel")
+
+            mouseClick(part(sheet, "eyeButton"))
+            field.selectAll()
+            menu = openEditMenu(sheet)
+            verify(findChild(menu, "cutItem").visible)
+            verify(findChild(menu, "copyItem").visible)
+            field.selectAll()
+            // The menu's Copy itself (a click here races the menu's opening
+            // transition on a busy machine).
+            const copyItem = findChild(menu, "copyItem")
+            tryVerify(() => copyItem.enabled)
+            copyItem.triggered()
+            compare(clipboard(), "secret")
+        }
+
+        // Connect hands over whatever the field holds and leaves the sheet
+        // open; the caller's closing then runs no close action.
+        function test_connectEmpty() {
+            const record = openSheet("Home WiFi", false)
+            mouseClick(part(record.sheet, "connectButton"))
+            compare(record.submits, [""])
+            verify(record.sheetGiven === record.sheet)
+            verify(record.sheet.submitted)
+            verify(record.sheet.visible)
+            record.sheetGiven.close()
+            tryVerify(() => record.gone === 1)
+            tryVerify(() => Dialogs.openDialogs.length === 0)
+            compare(record.closes, 0)
+            compare(record.submits, [""])
+        }
+
+        function test_connectTyped() {
+            const record = openSheet("Home WiFi", true)
+            type(record.sheet, "ok")
+            mouseClick(part(record.sheet, "connectButton"))
+            compare(record.submits, ["ok"])
+            record.sheet.close()
+            tryVerify(() => record.gone === 1)
+            compare(record.closes, 0)
+        }
+
+        function dragDown(sheet) {
+            const start = part(sheet, "title").mapToItem(null, 40, 10)
+            mousePress(window, start.x, start.y)
+            for (let y = start.y + 20; y < window.height - 5; y += 20)
+                mouseMove(window, start.x, y, -1, Qt.LeftButton)
+            mouseRelease(window, start.x, window.height - 5)
+        }
+
+        function test_closeWithoutConnect_data() {
+            return [
+                { tag: "close button", how: "button" },
+                { tag: "tap outside", how: "outside" },
+                { tag: "drag down", how: "drag" },
+                { tag: "caller", how: "caller" },
+            ]
+        }
+        function test_closeWithoutConnect(data) {
+            const record = openSheet("Home WiFi", false)
+            type(record.sheet, "a")
+            if (data.how === "button")
+                mouseClick(part(record.sheet, "closeButton"))
+            else if (data.how === "outside")
+                mouseClick(window, window.width / 2, 20)
+            else if (data.how === "drag")
+                dragDown(record.sheet)
+            else
+                record.sheet.close()
+            tryVerify(() => record.gone === 1, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0)
+            compare(record.closes, 1)
+            compare(record.submits, [])
+        }
+
+        // Each call makes a new sheet, empty and masked.
+        function test_newSheetEachTime() {
+            let record = openSheet("Home WiFi", false)
+            mouseClick(part(record.sheet, "eyeButton"))
+            part(record.sheet, "passwordField").text = "abc"
+            record.sheet.close()
+            tryVerify(() => record.gone === 1)
+            record = openSheet("Home WiFi", false)
+            compare(part(record.sheet, "passwordField").text, "")
+            verify(!record.sheet.passwordVisible)
+        }
+
+        // Over the shell's settings window (itself a popup) the sheet is the
+        // one on top: its keys and buttons get the taps.
+        function test_overSettingsWindow() {
+            const shell = createTemporaryObject(shellComponent, window)
+            verify(shell)
+            const navigator = findChild(shell.contentItem, "navigator")
+            tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 10000)
+            const home = navigator.currentItem
+            mouseClick(findChild(home, "settingsButton"))
+            const loader = findChild(home, "settingsLoader")
+            tryVerify(() => loader.item && loader.item.opened, 5000)
+            const settings = loader.item
+
+            const record = openSheet("Home WiFi", false, settings.contentItem)
+            type(record.sheet, "z")
+            tryCompare(part(record.sheet, "passwordField"), "text", "z")
+            mouseClick(part(record.sheet, "connectButton"))
+            compare(record.submits, ["z"])
+            record.sheet.close()
+            tryVerify(() => record.gone === 1)
+            verify(settings.visible)
+            compare(record.closes, 0)
+        }
+    }
+}
