@@ -6,8 +6,8 @@
 // ready, and only then shows the window with its line of text.
 // "--shell-fonts" sets fontconfig up as the shell does, for a like-for-like
 // figure; the floors proper start fontconfig as any Qt program does.
-#include "BenchProbe.h"
 #include "app/FontConfiguration.h"
+#include "BenchProbe.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

@@ -3,17 +3,16 @@
 // rebuild of the available list takes ("rebuild rows=<n> reset_us=<us>") and
 // the frame that follows it ("frame-after-rebuild us=<us>": from the start of
 // the frame's synchronisation to its swap).
-#include "BenchProbe.h"
-#include "services/networkmanager/NetworkManagerClient.h"
+#include "app/ShellSetup.h"
 #include "app/Startup.h"
-#include "ui/theme/Theme.h"
+#include "BenchProbe.h"
 #include "features/settings/wifi/WifiNetworkListModel.h"
 #include "features/settings/wifi/WifiWidgetState.h"
+#include "services/networkmanager/NetworkManagerClient.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <cstdio>
@@ -64,13 +63,12 @@ void watchRebuilds(QQuickWindow *window, WifiWidgetState *state)
 
 int main(int argc, char *argv[])
 {
+    ShellSetup::beforeApplication();
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Theme::instance().registerFonts();
-    QGuiApplication::setPalette(Theme::instance().palette());
+    ShellSetup::configureApplication();
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ShellSetup::configureEngine(engine);
     Startup startup;
     QObject::connect(&startup, &Startup::showShell, &engine, [&engine] {
         engine.loadData(pageQml);

@@ -9,7 +9,6 @@ OrvekShellState::OrvekShellState(QObject *parent)
     // The root lives as long as the process, so the listener is never removed.
     currentTheme().addListener([this] {
         diagnostic(QStringLiteral("Theme changed."));
-        ++m_rebuilds;
         Q_EMIT rebuilt();
     });
 }

@@ -13,14 +13,12 @@ class OrvekShellState : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QStringList supportedLocales READ supportedLocales CONSTANT)
-    Q_PROPERTY(int rebuilds READ rebuilds NOTIFY rebuilt)
     Q_PROPERTY(bool fullScreen READ fullScreen CONSTANT)
 public:
     explicit OrvekShellState(QObject *parent = nullptr);
 
     QString title() const { return QStringLiteral("Orvek Shell"); }
     QStringList supportedLocales() const { return { QStringLiteral("en_US") }; }
-    int rebuilds() const { return m_rebuilds; }
     // Always, except for the demo on a desktop (ORVEK_WINDOWED=1).
     bool fullScreen() const { return m_fullScreen; }
 
@@ -29,6 +27,5 @@ Q_SIGNALS:
     void rebuilt();
 
 private:
-    int m_rebuilds = 0;
     bool m_fullScreen = true;
 };

@@ -1,8 +1,8 @@
 #include "Startup.h"
 
 #include "core/Diagnostics.h"
-#include "services/networkmanager/NetworkManagerClient.h"
 #include "core/PreferencesStore.h"
+#include "services/networkmanager/NetworkManagerClient.h"
 
 Startup::Startup(int networkManagerWaitMs, QObject *parent)
     : QObject(parent), m_waitMs(networkManagerWaitMs)

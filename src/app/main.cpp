@@ -1,33 +1,23 @@
-#include "FontConfiguration.h"
+#include "ShellSetup.h"
 #include "Startup.h"
 #include "ui/navigation/WidgetNavigator.h"
-#include "ui/theme/Theme.h"
 
 #ifdef ORVEK_BENCH_PROBE
 #include "BenchProbe.h"
 #endif
 
 #include <QGuiApplication>
-#include <QLocale>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 int main(int argc, char *argv[])
 {
-    // The password sheet's on-screen keyboard.
-    if (!qEnvironmentVariableIsSet("QT_IM_MODULE"))
-        qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
-    FontConfiguration::install();
+    ShellSetup::beforeApplication();
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Orvek Shell"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Theme::instance().registerFonts();
-    QGuiApplication::setPalette(Theme::instance().palette());
+    ShellSetup::configureApplication();
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ShellSetup::configureEngine(engine);
 
     Startup startup;
     // Queued: the shell loads from the event loop, not inside libnm's

@@ -2,8 +2,8 @@
 
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
-#include "PreferenceKeys.h"
 #include "core/PreferencesStore.h"
+#include "PreferenceKeys.h"
 
 #include <QDateTime>
 #include <QJsonValue>

@@ -1,9 +1,9 @@
-#include "core/Diagnostics.h"
-#include "services/networkmanager/NetworkManagerClient.h"
 #include "app/Startup.h"
+#include "core/Diagnostics.h"
+#include "features/settings/wifi/WifiWidgetState.h"
 #include "features/statusbar/StatusBarWidgetState.h"
 #include "features/statusbar/WifiConnectivityIcon.h"
-#include "features/settings/wifi/WifiWidgetState.h"
+#include "services/networkmanager/NetworkManagerClient.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

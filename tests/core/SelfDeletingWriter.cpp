@@ -2,8 +2,8 @@
 // start-up, the executable is then deleted, and only then is the schedule
 // saved. Exit status 0 when both saves report success.
 
-#include "schedule/PreferenceKeys.h"
 #include "core/PreferencesStore.h"
+#include "schedule/PreferenceKeys.h"
 
 #include <QFile>
 #include <QFileInfo>

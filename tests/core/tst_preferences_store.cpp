@@ -1,5 +1,5 @@
-#include "schedule/PreferenceKeys.h"
 #include "core/PreferencesStore.h"
+#include "schedule/PreferenceKeys.h"
 #include "support/ScheduleTestSupport.h"
 
 #include <QJsonArray>

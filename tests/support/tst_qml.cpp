@@ -1,7 +1,7 @@
+#include "app/ShellSetup.h"
 #include "core/Clock.h"
-#include "services/networkmanager/NetworkManagerClient.h"
 #include "core/PreferencesStore.h"
-#include "ui/theme/Theme.h"
+#include "services/networkmanager/NetworkManagerClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -112,21 +111,19 @@ class Setup : public QObject
 {
     Q_OBJECT
 public:
-    // Before the application exists: the password sheet's keyboard.
-    Setup() { qputenv("QT_IM_MODULE", "qtvirtualkeyboard"); }
+    // Before the application exists, as the shell does it.
+    Setup() { ShellSetup::beforeApplication(); }
 
 public Q_SLOTS:
     void applicationAvailable()
     {
         qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        ShellSetup::configureApplication();
     }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ShellSetup::configureEngine(*engine);
         qmlRegisterSingletonInstance("OrvekTest", 1, 0, "TestSupport", new TestSupport(m_dataHome.path()));
-        Theme::instance().registerFonts();
-        QGuiApplication::setPalette(Theme::instance().palette());
         // As at start-up: the status bar reads NetworkManager through it.
         nmClient().connectAsync();
     }

@@ -1,15 +1,15 @@
 #include "HomeScreenState.h"
 
 #include "core/Clock.h"
-#include "CountdownText.h"
 #include "core/Diagnostics.h"
-#include "ui/theme/Icons.h"
-#include "schedule/Schedule.h"
-#include "features/survey/engine/SurveyController.h"
-#include "services/connectivity/OrvekConnManager.h"
-#include "schedule/PreferenceKeys.h"
 #include "core/PreferencesStore.h"
+#include "CountdownText.h"
+#include "features/survey/engine/SurveyController.h"
+#include "schedule/PreferenceKeys.h"
+#include "schedule/Schedule.h"
+#include "services/connectivity/OrvekConnManager.h"
 #include "ui/navigation/WidgetNavigator.h"
+#include "ui/theme/Icons.h"
 
 #include <QLocale>
 

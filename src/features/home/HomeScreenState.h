@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/OneShotScheduler.h"
 #include "HomeFlags.h"
 #include "MainButtonModel.h"
-#include "core/OneShotScheduler.h"
 #include "TaskAvailability.h"
 #include "WatchProtocol.h"
 

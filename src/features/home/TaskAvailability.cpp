@@ -2,10 +2,10 @@
 
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
-#include "HomeFlags.h"
 #include "core/OneShotScheduler.h"
-#include "schedule/PreferenceKeys.h"
 #include "core/PreferencesStore.h"
+#include "HomeFlags.h"
+#include "schedule/PreferenceKeys.h"
 #include "schedule/Schedule.h"
 
 #include <QJsonArray>

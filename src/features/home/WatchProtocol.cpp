@@ -2,9 +2,9 @@
 
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
+#include "core/PreferencesStore.h"
 #include "HomeFlags.h"
 #include "schedule/PreferenceKeys.h"
-#include "core/PreferencesStore.h"
 #include "schedule/Schedule.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "StatusBarWidgetState.h"
 
-#include "services/connectivity/BiosensorStatus.h"
 #include "core/Diagnostics.h"
-#include "services/networkmanager/NetworkManagerClient.h"
+#include "services/connectivity/BiosensorStatus.h"
 #include "services/connectivity/OrvekConnManager.h"
 #include "services/connectivity/ScaleStatus.h"
+#include "services/networkmanager/NetworkManagerClient.h"
 
 namespace {
 

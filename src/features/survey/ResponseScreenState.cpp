@@ -1,10 +1,10 @@
 #include "ResponseScreenState.h"
 
 #include "core/Diagnostics.h"
-#include "schedule/Schedule.h"
 #include "features/survey/engine/SurveyController.h"
-#include "ui/theme/Theme.h"
+#include "schedule/Schedule.h"
 #include "ui/navigation/WidgetNavigator.h"
+#include "ui/theme/Theme.h"
 
 namespace {
 const QString kChooseAnOption = QStringLiteral("Choose an option");

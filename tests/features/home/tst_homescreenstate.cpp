@@ -1,7 +1,7 @@
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
-#include "features/home/HomeScreenState.h"
 #include "core/PreferencesStore.h"
+#include "features/home/HomeScreenState.h"
 #include "ui/navigation/WidgetNavigator.h"
 
 #include <QProcess>

@@ -1,9 +1,9 @@
-#include "features/home/HomeFlags.h"
 #include "core/OneShotScheduler.h"
+#include "features/home/HomeFlags.h"
+#include "features/home/TaskAvailability.h"
 #include "schedule/PreferenceKeys.h"
 #include "schedule/Schedule.h"
 #include "support/ScheduleTestSupport.h"
-#include "features/home/TaskAvailability.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 #include "features/home/CountdownText.h"
 #include "features/home/HomeFlags.h"
+#include "features/home/TaskAvailability.h"
+#include "features/home/WatchProtocol.h"
 #include "schedule/PreferenceKeys.h"
 #include "schedule/Schedule.h"
 #include "support/ScheduleTestSupport.h"
-#include "features/home/TaskAvailability.h"
-#include "features/home/WatchProtocol.h"
 
 #include <QSignalSpy>
 #include <QtTest>

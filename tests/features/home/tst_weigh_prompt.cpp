@@ -3,9 +3,9 @@
 // due instant, also after a restart.
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
+#include "core/PreferencesStore.h"
 #include "features/home/HomeScreenState.h"
 #include "schedule/PreferenceKeys.h"
-#include "core/PreferencesStore.h"
 
 #include <QFile>
 #include <QJsonDocument>

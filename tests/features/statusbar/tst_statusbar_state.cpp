@@ -2,12 +2,12 @@
 // the NetworkManager mock, the watch and scale indicators from the
 // stand-in's health signals, and the measuring dialog a transmitting scale
 // opens.
-#include "support/BusProbe.h"
 #include "core/Diagnostics.h"
-#include "services/networkmanager/NetworkManagerClient.h"
-#include "services/connectivity/OrvekConnManager.h"
 #include "features/statusbar/StatusBarWidgetState.h"
 #include "features/statusbar/WifiConnectivityIcon.h"
+#include "services/connectivity/OrvekConnManager.h"
+#include "services/networkmanager/NetworkManagerClient.h"
+#include "support/BusProbe.h"
 
 #include "ui/theme/Icons.h"
 

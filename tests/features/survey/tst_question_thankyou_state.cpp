@@ -1,6 +1,6 @@
 #include "features/survey/QuestionScreenState.h"
-#include "ScreensFixture.h"
 #include "features/survey/ThankYouScreenState.h"
+#include "ScreensFixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,9 +1,9 @@
 #include "features/survey/ResponseScreenState.h"
-#include "ScreensFixture.h"
 #include "schedule/PreferenceKeys.h"
 #include "schedule/Schedule.h"
-#include "ui/theme/Theme.h"
+#include "ScreensFixture.h"
 #include "ui/navigation/WidgetNavigator.h"
+#include "ui/theme/Theme.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
 // The measuring dialog's state, fed by ScaleData signals of the connectivity
 // manager stand-in on a private bus.
-#include "support/BusProbe.h"
 #include "core/Diagnostics.h"
 #include "features/weighin/MeasuringWeightDialogState.h"
-#include "services/connectivity/OrvekConnManager.h"
 #include "features/weighin/WeightDialogMode.h"
+#include "services/connectivity/OrvekConnManager.h"
+#include "support/BusProbe.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

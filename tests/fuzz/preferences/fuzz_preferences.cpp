@@ -1,8 +1,8 @@
 // The schedule file's decoder on any bytes. It accepts exactly what Qt reads
 // as one JSON object, keeps every member once in the order of the text, and
 // what it writes reads back to the same keys, order and values.
-#include "FuzzCheck.h"
 #include "core/PreferenceMap.h"
+#include "FuzzCheck.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -11,11 +11,11 @@
 //   e   flip the early-end coin  ?    read the current answers back
 #include "core/Clock.h"
 #include "core/Diagnostics.h"
-#include "FuzzCheck.h"
-#include "features/survey/engine/GradingTable.h"
-#include "schedule/PreferenceKeys.h"
 #include "core/PreferencesStore.h"
+#include "features/survey/engine/GradingTable.h"
 #include "features/survey/engine/SurveyController.h"
+#include "FuzzCheck.h"
+#include "schedule/PreferenceKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
+#include "app/OrvekShellState.h"
 #include "core/Diagnostics.h"
 #include "ui/theme/MyTheme.h"
-#include "app/OrvekShellState.h"
 #include "ui/theme/Theme.h"
 
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "SurveyController.h"
 
 #include "core/Diagnostics.h"
-#include "schedule/PreferenceKeys.h"
 #include "core/PreferencesStore.h"
+#include "schedule/PreferenceKeys.h"
 #include "schedule/Schedule.h"
 
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 #include "SurveyGrader.h"
 
 #include "core/Diagnostics.h"
-#include "GradingTable.h"
-#include "schedule/PreferenceKeys.h"
 #include "core/PreferencesStore.h"
+#include "GradingTable.h"
 #include "Question.h"
+#include "schedule/PreferenceKeys.h"
 #include "schedule/Schedule.h"
 
 #include <QJsonArray>

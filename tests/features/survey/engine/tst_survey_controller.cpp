@@ -1,6 +1,6 @@
-#include "schedule/PreferenceKeys.h"
 #include "core/PreferencesStore.h"
 #include "features/survey/engine/SurveyController.h"
+#include "schedule/PreferenceKeys.h"
 #include "SurveyTestSupport.h"
 
 #include <QJsonArray>

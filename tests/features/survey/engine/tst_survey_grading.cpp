@@ -1,8 +1,8 @@
-#include "features/survey/engine/GradingTable.h"
-#include "schedule/PreferenceKeys.h"
 #include "core/PreferencesStore.h"
+#include "features/survey/engine/GradingTable.h"
 #include "features/survey/engine/SurveyController.h"
 #include "features/survey/engine/SurveyGrader.h"
+#include "schedule/PreferenceKeys.h"
 #include "SurveyTestSupport.h"
 
 #include <QJsonArray>

@@ -1,0 +1,21 @@
+#pragma once
+
+class QQmlEngine;
+
+// The process set-up that the shell, its view tests and its benchmarks share,
+// so that each runs its QML exactly as the device does.
+namespace ShellSetup {
+
+// Before the QGuiApplication exists: the password sheet's on-screen keyboard
+// (unless the environment chose an input method) and the shell's own
+// fontconfig set-up, made current before Qt reads a font.
+void beforeApplication();
+
+// Once it exists: name, US-English locale, the Basic style, the shell's
+// fonts and its dark palette, whatever the platform prefers.
+void configureApplication();
+
+// The engine finds the shell's QML modules in the resources.
+void configureEngine(QQmlEngine &engine);
+
+} // namespace ShellSetup
