@@ -70,13 +70,7 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     ShellSetup::configureEngine(engine);
     Startup startup;
-    QObject::connect(&startup, &Startup::showShell, &engine, [&engine] {
-        engine.loadData(pageQml);
-        if (engine.rootObjects().isEmpty()) {
-            QCoreApplication::exit(1);
-            return;
-        }
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    ShellSetup::loadWhenReady(startup, engine, [&engine] { engine.loadData(pageQml); }, [](QQuickWindow *window) {
         const auto states = window->findChildren<WifiWidgetState *>();
         if (states.isEmpty()) {
             std::fprintf(stderr, "no Wi-Fi page state\n");

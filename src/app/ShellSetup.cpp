@@ -1,12 +1,14 @@
 #include "ShellSetup.h"
 
 #include "FontConfiguration.h"
+#include "Startup.h"
 #include "ui/theme/Theme.h"
 
 #include <QGuiApplication>
 #include <QLocale>
-#include <QQmlEngine>
+#include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
 namespace ShellSetup {
 
@@ -29,6 +31,23 @@ void configureApplication()
 void configureEngine(QQmlEngine &engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+void loadWhenReady(Startup &startup, QQmlApplicationEngine &engine, std::function<void()> load,
+                   std::function<void(QQuickWindow *)> shown)
+{
+    QObject::connect(&startup, &Startup::showShell, &engine, [&engine, load, shown] {
+        load();
+        auto *window = engine.rootObjects().isEmpty()
+            ? nullptr
+            : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        if (!window) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        if (shown)
+            shown(window);
+    }, Qt::QueuedConnection);
 }
 
 } // namespace ShellSetup

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <functional>
+
+class QQmlApplicationEngine;
 class QQmlEngine;
+class QQuickWindow;
+class Startup;
 
 // The process set-up that the shell, its view tests and its benchmarks share,
 // so that each runs its QML exactly as the device does.
@@ -17,5 +22,12 @@ void configureApplication();
 
 // The engine finds the shell's QML modules in the resources.
 void configureEngine(QQmlEngine &engine);
+
+// Once `startup` says the shell may show, runs `load` on the engine (from the
+// event loop, not inside libnm's callback that reports the client ready),
+// then hands the window it made to `shown`; without a window the
+// application exits with status 1.
+void loadWhenReady(Startup &startup, QQmlApplicationEngine &engine, std::function<void()> load,
+                   std::function<void(QQuickWindow *)> shown = {});
 
 } // namespace ShellSetup

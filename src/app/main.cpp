@@ -20,19 +20,16 @@ int main(int argc, char *argv[])
     ShellSetup::configureEngine(engine);
 
     Startup startup;
-    // Queued: the shell loads from the event loop, not inside libnm's
-    // callback that reports the client ready.
-    QObject::connect(&startup, &Startup::showShell, &engine, [&engine] {
+    ShellSetup::loadWhenReady(startup, engine, [&engine] {
         engine.load(WidgetNavigator::typeUrl(QStringLiteral("Orvek.App"), QStringLiteral("OrvekShell")));
-        if (engine.rootObjects().isEmpty()) {
-            QCoreApplication::exit(1);
-            return;
-        }
+    }, [](QQuickWindow *window) {
 #ifdef ORVEK_BENCH_PROBE
         // Start-up and idle measurements; off unless ORVEK_BENCH_* is set.
-        installBenchProbe(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
+        installBenchProbe(window);
+#else
+        Q_UNUSED(window);
 #endif
-    }, Qt::QueuedConnection);
+    });
     startup.run();
     return app.exec();
 }
