@@ -18,14 +18,21 @@ Test control lives on org.freedesktop.DBus.Mock (see sim/README.md and
 sim/orvek-cm): SetReply, SetReplyTimed, StartScaleSession, SetHealth,
 Announce, Advertise, Flood, ResetState, GetLaunch, Exit.
 
+The interface name, the signatures of the signals it sends, of its methods
+and of its properties come from the client's introspection XML
+(src/services/connectivity/com.Orvek.Connectivity.Manager.xml, through
+orvek_interface.py): values are converted to those types when sent.
+
 The process exits when it loses the bus name (a fresh stand-in took it
 over) and, like every dbusmock process, when the bus goes away.
 '''
 
+import importlib.util
 import json
 import os
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
 
 import dbus
 import dbus.lowlevel
@@ -34,9 +41,22 @@ from gi.repository import GLib
 from dbusmock import MOCK_IFACE
 from dbusmock import mockobject
 
+
+def _load_interface():
+    '''orvek_interface.py next to this file (dbusmock loads a template by
+    its path, so sim/ is not on the import path).'''
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'orvek_interface.py')
+    spec = importlib.util.spec_from_file_location('orvek_interface', path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+INTERFACE = _load_interface()
+
 BUS_NAME = 'com.Orvek.Connectivity.Manager'
 MAIN_OBJ = '/com/Orvek/Connectivity/Manager'
-MAIN_IFACE = 'com.Orvek.Connectivity.Manager'
+MAIN_IFACE = INTERFACE.NAME
 SYSTEM_BUS = True
 
 SCALE_PAIRED = 5
@@ -53,13 +73,11 @@ BAD_CONTACT = 0xFFFD
 SCALES = [('Orvek Scale S2', 'C4:7F:51:0A:11:02'), ('Orvek Scale S2', 'C4:7F:51:0A:11:9E')]
 BIOSENSORS = [('Orvek Band 4', 'E8:12:9A:33:40:01'), ('Orvek Band 4', 'E8:12:9A:33:40:5C')]
 
-PAIRING_METHODS = {
-    'PairScale': 's',
-    'PairBiosensor': 's',
-    'UnpairScale': '',
-    'UnpairBiosensor': '',
-}
+# member -> (argument signature, reply signature)
+PAIRING_METHODS = INTERFACE.METHODS
 REPLY_MODES = ('true', 'false', 'string', 'error', 'never')
+# The reply of mode "string": "true" as text instead of the boolean.
+WRONG_REPLY_SIGNATURE = 's'
 
 # Generated device lists (Advertise): the first three bytes of their ids.
 ADVERTISE_KINDS = {
@@ -80,12 +98,17 @@ def _invalid(text):
     return dbus.exceptions.DBusException(text, name='org.freedesktop.DBus.Error.InvalidArgs')
 
 
+def _emit(self, member, *values):
+    '''Send a signal of the service with its signature from the XML.'''
+    self.EmitSignal(MAIN_IFACE, member, INTERFACE.SIGNALS[member], list(values))
+
+
 def _health(self, member, code):
     if member == 'ScaleHealth':
         self.scale_health = code
     else:
         self.biosensor_health = code
-    self.EmitSignal(MAIN_IFACE, member, 'u', [dbus.UInt32(code)])
+    _emit(self, member, code)
 
 
 def _timer(self, delay_ms, action):
@@ -128,8 +151,9 @@ def _install_method(self, member, mode, delay_ms=0):
     '''(Re)define a pairing method so that it answers in the given mode,
     delay_ms after the call arrives. The answer goes out through dbus-python's
     asynchronous reply callbacks, so a call can wait or stay unanswered.'''
-    in_sig = PAIRING_METHODS[member]
-    out_sig = 's' if mode == 'string' else 'b'
+    in_sig, out_sig = PAIRING_METHODS[member]
+    if mode == 'string':
+        out_sig = WRONG_REPLY_SIGNATURE
 
     def handle(obj, args, ok, err):
         _log_call(obj, member, args)
@@ -155,12 +179,15 @@ def _install_method(self, member, mode, delay_ms=0):
         else:
             answer()
 
-    if in_sig:
+    arguments = len(list(dbus.Signature(in_sig)))
+    if arguments == 1:
         def method(obj, device_id, ok, err):
             handle(obj, [device_id], ok, err)
-    else:
+    elif arguments == 0:
         def method(obj, ok, err):
             handle(obj, [], ok, err)
+    else:
+        raise ValueError(f'{member}: the stand-in answers methods of at most one argument, not "{in_sig}"')
     method.__name__ = member
     dbus_method = dbus.service.method(MAIN_IFACE, in_signature=in_sig, out_signature=out_sig,
                                       async_callbacks=('ok', 'err'))(method)
@@ -170,7 +197,7 @@ def _install_method(self, member, mode, delay_ms=0):
 
 
 def _device_list(self, member, devices):
-    self.EmitSignal(MAIN_IFACE, member, 'a(ss)', [dbus.Array(devices, signature='(ss)')])
+    _emit(self, member, devices)
 
 
 def _announce(self):
@@ -180,8 +207,8 @@ def _announce(self):
 
 
 def _heartbeat(self):
-    self.EmitSignal(MAIN_IFACE, 'ScaleHealth', 'u', [dbus.UInt32(self.scale_health)])
-    self.EmitSignal(MAIN_IFACE, 'BiosensorHealth', 'u', [dbus.UInt32(self.biosensor_health)])
+    _emit(self, 'ScaleHealth', self.scale_health)
+    _emit(self, 'BiosensorHealth', self.biosensor_health)
     return True
 
 
@@ -189,10 +216,10 @@ def _initial_state(mock):
     params = mock.parameters
     mock.scale_health = SCALE_IDLE if params.get('scale_paired', False) else SCALE_UNPAIRED
     mock.biosensor_health = BIO_CONNECTED if params.get('biosensor_paired', False) else BIO_UNPAIRED
+    types = INTERFACE.PROPERTIES
     mock.props[MAIN_IFACE] = {
-        'Version': dbus.String(params.get('Version', '2.3.1-sim')),
-        'Biosensor': dbus.Array([('Orvek Band 4', dbus.Int16(1), 'ok', dbus.Int16(95))],
-                                signature='(snsn)'),
+        'Version': INTERFACE.typed(types['Version'], params.get('Version', '2.3.1-sim'))[0],
+        'Biosensor': INTERFACE.typed(types['Biosensor'], [('Orvek Band 4', 1, 'ok', 95)])[0],
     }
     for member in PAIRING_METHODS:
         _install_method(mock, member, 'true')
@@ -214,6 +241,26 @@ def _on_name_lost(mock, name):
         GLib.idle_add(lambda: _exit_now(mock))
 
 
+def _declare_signals(mock):
+    '''dbusmock's introspection lists the methods and properties the stand-in
+    serves, not the signals it sends: add those, as the service declares them.'''
+    @dbus.service.method(dbus.INTROSPECTABLE_IFACE, in_signature='', out_signature='s',
+                         path_keyword='object_path', connection_keyword='connection')
+    def introspect(obj, object_path, connection):
+        tree = ElementTree.fromstring(mockobject.DBusMockObject.Introspect(obj, object_path, connection))
+        interface = tree.find(f"interface[@name='{MAIN_IFACE}']")
+        if interface is None:
+            interface = ElementTree.SubElement(tree, 'interface', {'name': MAIN_IFACE})
+        for member, args in INTERFACE.SIGNAL_ARGS.items():
+            signal = ElementTree.SubElement(interface, 'signal', {'name': member})
+            for name, arg_type in args:
+                ElementTree.SubElement(signal, 'arg', {'name': name, 'type': arg_type})
+        return ElementTree.tostring(tree, encoding='unicode')
+
+    # Looked up before the class's own Introspect (see dbusmock's method lookup).
+    mock.methods.setdefault(dbus.INTROSPECTABLE_IFACE, {})['Introspect'] = ('', 's', '', introspect)
+
+
 def load(mock, parameters):
     mock.parameters = dict(parameters)
     mock.pair_delay_ms = int(parameters.get('pair_delay_ms', 600))
@@ -222,6 +269,7 @@ def load(mock, parameters):
     mock.unanswered = []
     mock.generation = 0
     _initial_state(mock)
+    _declare_signals(mock)
 
     announce_ms = int(parameters.get('announce_ms', 0))
     if announce_ms > 0:
@@ -306,6 +354,7 @@ class _Flood:
     def __init__(self, mock, member, codes, rate, seconds, done):
         self.mock = mock
         self.member = member
+        self.signature = INTERFACE.SIGNALS[member]
         # Signal i carries codes[i % len(codes)].
         self.codes = codes
         self.code = codes[-1]
@@ -325,7 +374,7 @@ class _Flood:
         for i in range(batch):
             # Built directly: EmitSignal's checks and log line cost more than the send.
             msg = dbus.lowlevel.SignalMessage(MAIN_OBJ, MAIN_IFACE, self.member)
-            msg.append(dbus.UInt32(self.codes[(self.sent + i) % len(self.codes)]), signature='u')
+            msg.append(self.codes[(self.sent + i) % len(self.codes)], signature=self.signature)
             for conn in connections:
                 conn.send_message(msg)
         self.sent += max(batch, 0)
@@ -385,10 +434,7 @@ def StartScaleSession(self, weight, unit, step_ms):
 
     def reading(values):
         w, in_progress, complete, contact = values
-        self.EmitSignal(MAIN_IFACE, 'ScaleData', '(duqbb)',
-                        [dbus.Struct((dbus.Double(round(w, 2)), dbus.UInt32(unit), dbus.UInt16(contact),
-                                      dbus.Boolean(in_progress), dbus.Boolean(complete)),
-                                     signature='duqbb')])
+        _emit(self, 'ScaleData', (round(w, 2), unit, contact, in_progress, complete))
         return False
 
     _health(self, 'ScaleHealth', SCALE_TRANSMITTING)

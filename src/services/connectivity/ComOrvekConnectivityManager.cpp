@@ -1,13 +1,20 @@
 #include "ComOrvekConnectivityManager.h"
 #include "ConnectivityDemarshal.h"
+#include "ConnectivityInterface.h"
 #include "services/dbus/ServiceOwnerTracker.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QPointer>
+#include <string_view>
+
+// Names and signatures come from com.Orvek.Connectivity.Manager.xml. What the
+// calls send and how the replies are read is written here by hand: the
+// static_asserts stop the build when the XML no longer matches it.
+namespace Xml = ConnectivityInterface;
 
 const QString ComOrvekConnectivityManager::serviceName = QStringLiteral("com.Orvek.Connectivity.Manager");
-const QString ComOrvekConnectivityManager::interfaceName = QStringLiteral("com.Orvek.Connectivity.Manager");
+const QString ComOrvekConnectivityManager::interfaceName = QLatin1String(Xml::name);
 const QString ComOrvekConnectivityManager::defaultPath = QStringLiteral("/com/Orvek/Connectivity/Manager");
 
 namespace {
@@ -81,45 +88,53 @@ bool ComOrvekConnectivityManager::serviceOwnerKnown() const
     return m_owner->known();
 }
 
+template <typename Method>
+void ComOrvekConnectivityManager::callBool(const QVariantList &arguments, const QObject *context, BoolCallback done)
+{
+    static_assert(std::string_view(Method::outSignature) == "b", "the reply is read as one boolean");
+    const QString member = QLatin1String(Method::member);
+    const QString replySignature = QLatin1String(Method::outSignature);
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, m_path, interfaceName, member);
+    call.setArguments(arguments);
+    const QString fullName = interfaceName + QLatin1Char('.') + member;
+    whenAnswered(m_bus.asyncCall(call), this, context,
+                 [fullName, replySignature, done = std::move(done)](const QDBusMessage &reply) {
+                     if (reply.type() != QDBusMessage::ReplyMessage) {
+                         done(dbusError(fullName, reply));
+                         return;
+                     }
+                     if (reply.signature() != replySignature) {
+                         done(signatureError(ConnectivityError::Kind::ReplySignature, fullName, replySignature,
+                                             reply.signature(), reply.arguments()));
+                         return;
+                     }
+                     done(reply.arguments().constFirst().toBool());
+                 });
+}
+
 void ComOrvekConnectivityManager::callPairScale(const QString &deviceId, const QObject *context, BoolCallback done)
 {
-    callBool(QStringLiteral("PairScale"), {deviceId}, context, std::move(done));
+    static_assert(std::string_view(Xml::Method::PairScale::inSignature) == "s", "sends the device id, one string");
+    callBool<Xml::Method::PairScale>({deviceId}, context, std::move(done));
 }
 
 void ComOrvekConnectivityManager::callPairBiosensor(const QString &deviceId, const QObject *context,
                                                     BoolCallback done)
 {
-    callBool(QStringLiteral("PairBiosensor"), {deviceId}, context, std::move(done));
+    static_assert(std::string_view(Xml::Method::PairBiosensor::inSignature) == "s", "sends the device id, one string");
+    callBool<Xml::Method::PairBiosensor>({deviceId}, context, std::move(done));
 }
 
 void ComOrvekConnectivityManager::callUnpairScale(const QObject *context, BoolCallback done)
 {
-    callBool(QStringLiteral("UnpairScale"), {}, context, std::move(done));
+    static_assert(std::string_view(Xml::Method::UnpairScale::inSignature).empty(), "sends no argument");
+    callBool<Xml::Method::UnpairScale>({}, context, std::move(done));
 }
 
 void ComOrvekConnectivityManager::callUnpairBiosensor(const QObject *context, BoolCallback done)
 {
-    callBool(QStringLiteral("UnpairBiosensor"), {}, context, std::move(done));
-}
-
-void ComOrvekConnectivityManager::callBool(const QString &member, const QVariantList &arguments,
-                                           const QObject *context, BoolCallback done)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, m_path, interfaceName, member);
-    call.setArguments(arguments);
-    const QString fullName = interfaceName + QLatin1Char('.') + member;
-    whenAnswered(m_bus.asyncCall(call), this, context, [fullName, done = std::move(done)](const QDBusMessage &reply) {
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            done(dbusError(fullName, reply));
-            return;
-        }
-        if (reply.signature() != QLatin1String("b")) {
-            done(signatureError(ConnectivityError::Kind::ReplySignature, fullName, QStringLiteral("b"),
-                                reply.signature(), reply.arguments()));
-            return;
-        }
-        done(reply.arguments().constFirst().toBool());
-    });
+    static_assert(std::string_view(Xml::Method::UnpairBiosensor::inSignature).empty(), "sends no argument");
+    callBool<Xml::Method::UnpairBiosensor>({}, context, std::move(done));
 }
 
 void ComOrvekConnectivityManager::getProperty(const QString &property, const QObject *context,
@@ -154,9 +169,12 @@ std::variant<QVariant, ConnectivityError> propertyValue(const QString &fullName,
 
 void ComOrvekConnectivityManager::getBiosensor(const QObject *context, BiosensorCallback done)
 {
-    const QString fullName = interfaceName + QStringLiteral(".Biosensor");
-    getProperty(QStringLiteral("Biosensor"), context, [fullName, done = std::move(done)](const QDBusMessage &reply) {
-        auto value = propertyValue(fullName, QStringLiteral("a(snsn)"), reply);
+    static_assert(std::string_view(Xml::Property::Biosensor::signature) == "a(snsn)",
+                  "read with ConnectivityDemarshal::biosensorRecords into BiosensorRecord");
+    const QString property = QLatin1String(Xml::Property::Biosensor::name);
+    const QString fullName = interfaceName + QLatin1Char('.') + property;
+    getProperty(property, context, [fullName, done = std::move(done)](const QDBusMessage &reply) {
+        auto value = propertyValue(fullName, QLatin1String(Xml::Property::Biosensor::signature), reply);
         if (auto *error = std::get_if<ConnectivityError>(&value)) {
             done(*error);
             return;
@@ -167,9 +185,11 @@ void ComOrvekConnectivityManager::getBiosensor(const QObject *context, Biosensor
 
 void ComOrvekConnectivityManager::getVersion(const QObject *context, TextCallback done)
 {
-    const QString fullName = interfaceName + QStringLiteral(".Version");
-    getProperty(QStringLiteral("Version"), context, [fullName, done = std::move(done)](const QDBusMessage &reply) {
-        auto value = propertyValue(fullName, QStringLiteral("s"), reply);
+    static_assert(std::string_view(Xml::Property::Version::signature) == "s", "read as text");
+    const QString property = QLatin1String(Xml::Property::Version::name);
+    const QString fullName = interfaceName + QLatin1Char('.') + property;
+    getProperty(property, context, [fullName, done = std::move(done)](const QDBusMessage &reply) {
+        auto value = propertyValue(fullName, QLatin1String(Xml::Property::Version::signature), reply);
         if (auto *error = std::get_if<ConnectivityError>(&value)) {
             done(*error);
             return;

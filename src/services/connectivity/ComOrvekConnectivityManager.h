@@ -71,8 +71,9 @@ Q_SIGNALS:
     void serviceOwnerChanged(const QString &owner);
 
 private:
-    void callBool(const QString &member, const QVariantList &arguments, const QObject *context,
-                  BoolCallback done);
+    // Method: a ConnectivityInterface::Method description.
+    template <typename Method>
+    void callBool(const QVariantList &arguments, const QObject *context, BoolCallback done);
     void getProperty(const QString &property, const QObject *context,
                      std::function<void(const QDBusMessage &reply)> done);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectivityInterface.h"
 #include "ConnectivitySignal.h"
 #include "AvailableDevice.h"
 #include <QList>
@@ -9,8 +10,9 @@ class ComOrvekConnectivityManagerAvailableBiosensors : public ConnectivitySignal
 {
 public:
     using ConnectivitySignal::ConnectivitySignal;
-    static constexpr const char *memberName = "AvailableBiosensors";
-    static constexpr const char *expectedSignature = "a(ss)";
+    // From com.Orvek.Connectivity.Manager.xml.
+    static constexpr const char *memberName = ConnectivityInterface::Signal::AvailableBiosensors::member;
+    static constexpr const char *expectedSignature = ConnectivityInterface::Signal::AvailableBiosensors::signature;
 
     QList<AvailableDevice> body() const;
 };

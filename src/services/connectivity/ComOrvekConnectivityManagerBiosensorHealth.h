@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectivityInterface.h"
 #include "ConnectivitySignal.h"
 #include "BiosensorStatus.h"
 
@@ -8,8 +9,9 @@ class ComOrvekConnectivityManagerBiosensorHealth : public ConnectivitySignal
 {
 public:
     using ConnectivitySignal::ConnectivitySignal;
-    static constexpr const char *memberName = "BiosensorHealth";
-    static constexpr const char *expectedSignature = "u";
+    // From com.Orvek.Connectivity.Manager.xml.
+    static constexpr const char *memberName = ConnectivityInterface::Signal::BiosensorHealth::member;
+    static constexpr const char *expectedSignature = ConnectivityInterface::Signal::BiosensorHealth::signature;
 
     quint32 body() const;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectivityInterface.h"
 #include "ConnectivitySignal.h"
 #include "ScaleReading.h"
 
@@ -8,8 +9,9 @@ class ComOrvekConnectivityManagerScaleData : public ConnectivitySignal
 {
 public:
     using ConnectivitySignal::ConnectivitySignal;
-    static constexpr const char *memberName = "ScaleData";
-    static constexpr const char *expectedSignature = "(duqbb)";
+    // From com.Orvek.Connectivity.Manager.xml.
+    static constexpr const char *memberName = ConnectivityInterface::Signal::ScaleData::member;
+    static constexpr const char *expectedSignature = ConnectivityInterface::Signal::ScaleData::signature;
 
     ScaleReading body() const;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectivityInterface.h"
 #include "ConnectivitySignal.h"
 #include "ScaleStatus.h"
 
@@ -8,8 +9,9 @@ class ComOrvekConnectivityManagerScaleHealth : public ConnectivitySignal
 {
 public:
     using ConnectivitySignal::ConnectivitySignal;
-    static constexpr const char *memberName = "ScaleHealth";
-    static constexpr const char *expectedSignature = "u";
+    // From com.Orvek.Connectivity.Manager.xml.
+    static constexpr const char *memberName = ConnectivityInterface::Signal::ScaleHealth::member;
+    static constexpr const char *expectedSignature = ConnectivityInterface::Signal::ScaleHealth::signature;
 
     quint32 body() const;
 };
