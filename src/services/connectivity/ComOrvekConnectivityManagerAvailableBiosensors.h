@@ -1,8 +1,8 @@
 #pragma once
 
+#include "AvailableDevice.h"
 #include "ConnectivityInterface.h"
 #include "ConnectivitySignal.h"
-#include "AvailableDevice.h"
 #include <QList>
 
 // AvailableBiosensors: the biosensors the service can see (empty: none).

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "BiosensorStatus.h"
 #include "ConnectivityInterface.h"
 #include "ConnectivitySignal.h"
-#include "BiosensorStatus.h"
 
 // BiosensorHealth: a biosensorStatus code (see biosensorStatusFromCode).
 class ComOrvekConnectivityManagerBiosensorHealth : public ConnectivitySignal

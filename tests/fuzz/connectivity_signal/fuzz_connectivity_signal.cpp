@@ -10,10 +10,10 @@
 // order mark, 'l' or 'B'); or, so that the fuzzer reaches more bodies than it
 // would by mutating headers, a signal of the service whose header is made
 // here: one byte choosing the member, the signature up to a NUL, the body.
+#include "FuzzCheck.h"
 #include "services/connectivity/BiosensorStatus.h"
 #include "services/connectivity/ComOrvekConnectivityManager.h"
 #include "services/connectivity/ConnectivityDemarshal.h"
-#include "FuzzCheck.h"
 #include "services/connectivity/ScaleStatus.h"
 
 #include <QCoreApplication>

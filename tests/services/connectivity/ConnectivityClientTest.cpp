@@ -1,9 +1,9 @@
 // The connectivity manager proxy against the stand-in service: typed
 // streams, signature and sender checks, one match rule per stream, calls
 // and property reads with their reply checks.
-#include "support/BusProbe.h"
 #include "services/connectivity/ComOrvekConnectivityManager.h"
 #include "services/connectivity/OrvekConnManager.h"
+#include "support/BusProbe.h"
 
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>

@@ -1,7 +1,7 @@
 // With no connectivity manager on the bus: every call and property read
 // fails with the bus's error, the streams stay silent, the proxy lives on.
-#include "support/BusProbe.h"
 #include "services/connectivity/ComOrvekConnectivityManager.h"
+#include "support/BusProbe.h"
 
 #include <QDBusConnection>
 #include <QTest>
