@@ -21,10 +21,12 @@ const NmSettingsSection *requiredSection(const NmSettingsDict &settings, const Q
 
 } // namespace
 
-NetworkManagerSetting::NetworkManagerSetting(const QString &ssid, const QString &password)
+NetworkManagerSetting::NetworkManagerSetting(const QString &ssid, const QString &password,
+                                             KeyManagement keyManagement)
     : NetworkManagerSetting(unprotected(ssid))
 {
-    security = NetworkManagerSettingSecurity{QStringLiteral("wpa-psk"), QStringLiteral("open"), password};
+    const QString keyMgmt = keyManagement == KeyManagement::Sae ? QStringLiteral("sae") : QStringLiteral("wpa-psk");
+    security = NetworkManagerSettingSecurity{keyMgmt, QStringLiteral("open"), password};
 }
 
 NetworkManagerSetting NetworkManagerSetting::unprotected(const QString &ssid)

@@ -24,9 +24,14 @@ public:
     static constexpr QLatin1String ipv4Section{"ipv4"};
     static constexpr QLatin1String ipv6Section{"ipv6"};
 
+    // How a secured profile authenticates: WPA/WPA2 personal ("wpa-psk") or
+    // WPA3 personal ("sae"), both with a passphrase.
+    enum class KeyManagement { WpaPsk, Sae };
+
     // A new profile for a WPA network with a passphrase, used as given, and a
     // newly drawn random UUID.
-    NetworkManagerSetting(const QString &ssid, const QString &password);
+    NetworkManagerSetting(const QString &ssid, const QString &password,
+                          KeyManagement keyManagement = KeyManagement::WpaPsk);
     // A new profile for an open network: no security section.
     static NetworkManagerSetting unprotected(const QString &ssid);
 

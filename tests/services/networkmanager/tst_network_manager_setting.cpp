@@ -644,6 +644,39 @@ private Q_SLOTS:
         VariantRef variant(nmSettingsToVariant(settings));
         QCOMPARE(printed(variant.value), QStringLiteral("{'802-11-wireless-security': {'key-mgmt': <'wpa-psk'>}}"));
     }
+
+    // A caller may ask for WPA3 (SAE); nothing else of the profile changes,
+    // and the reader takes "sae" back.
+    void keyManagementIsWrittenAndReadBack_data()
+    {
+        QTest::addColumn<std::optional<NetworkManagerSetting::KeyManagement>>("keyManagement");
+        QTest::addColumn<QString>("keyMgmt");
+        QTest::newRow("default") << std::optional<NetworkManagerSetting::KeyManagement>() << "wpa-psk";
+        QTest::newRow("WPA-PSK") << std::optional(NetworkManagerSetting::KeyManagement::WpaPsk) << "wpa-psk";
+        QTest::newRow("SAE") << std::optional(NetworkManagerSetting::KeyManagement::Sae) << "sae";
+    }
+    void keyManagementIsWrittenAndReadBack()
+    {
+        QFETCH(std::optional<NetworkManagerSetting::KeyManagement>, keyManagement);
+        QFETCH(QString, keyMgmt);
+        const QString ssid = QStringLiteral("Home");
+        const QString password = QStringLiteral("correct horse");
+        const NetworkManagerSetting setting = keyManagement ? NetworkManagerSetting(ssid, password, *keyManagement)
+                                                            : NetworkManagerSetting(ssid, password);
+        const NmSettingsDict settings = setting.ser();
+        QCOMPARE(layout(settings).last(), QStringLiteral("802-11-wireless-security: key-mgmt auth-alg psk"));
+        const NmSettingsSection *security = section(settings, kSecurity);
+        QCOMPARE(security->value(QStringLiteral("key-mgmt"))->toString(), keyMgmt);
+        QCOMPARE(security->value(QStringLiteral("auth-alg"))->toString(), QStringLiteral("open"));
+        QVERIFY(security->value(QStringLiteral("psk"))->toString() == password);
+
+        QString error;
+        const auto read = NetworkManagerSetting::de(settings, &error);
+        QVERIFY2(read, qPrintable(error));
+        QVERIFY(read->security);
+        QCOMPARE(read->security->keyMgmt, std::optional<QString>(keyMgmt));
+        QCOMPARE(read->security->authAlg, std::optional<QString>(QStringLiteral("open")));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestNetworkManagerSetting)
