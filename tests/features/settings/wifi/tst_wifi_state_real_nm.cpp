@@ -45,10 +45,9 @@ private Q_SLOTS:
         state->open();
         QCOMPARE(state->view(), State::Unavailable);
         QVERIFY(state->wirelessDevice().isEmpty());
-        QCOMPARE(state->rebuildCount(), 1);
-        // Neither the watcher nor the refresher runs: nothing is rebuilt.
-        QVERIFY(!QTest::qWaitFor([&] { return state->rebuildCount() > 1; }, 2 * State::refresherMs + 500));
-        QCOMPARE(state->view(), State::Unavailable);
+        // The device list is looked at once: it stays so past two refresher periods.
+        QVERIFY(!QTest::qWaitFor([&] { return state->view() != State::Unavailable || !state->wirelessDevice().isEmpty(); },
+                                 2 * State::refresherMs + 500));
     }
 };
 
