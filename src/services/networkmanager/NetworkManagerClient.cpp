@@ -1,6 +1,7 @@
 #include "NetworkManagerClient.h"
 
 #include "NmSettingsVariant.h"
+#include "WifiSecretAgent.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -109,6 +110,9 @@ void NetworkManagerClient::onCreated(void *, void *result, void *self)
         return;
     }
     that->m_client = client;
+    // NetworkManager asks the shell again for a refused Wi-Fi passphrase only
+    // through a registered agent.
+    WifiSecretAgent::instance().start();
     Q_EMIT that->ready();
 }
 
