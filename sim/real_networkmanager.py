@@ -102,20 +102,23 @@ exec sleep infinity
 '''
 
 
+# Loaded once: a child must not load libraries between fork and exec.
+LIBC = ctypes.CDLL('libc.so.6', use_errno=True)
+
+
 class FixtureError(Exception):
     '''The fixture cannot start; the text says why.'''
 
 
 def die_with_parent():
-    '''Children get SIGTERM when this process dies, even by SIGKILL.'''
-    libc = ctypes.CDLL('libc.so.6', use_errno=True)
-    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    '''Children get SIGTERM when the thread that started them ends, even by
+    SIGKILL: the main thread, or the control thread, which lives as long.'''
+    LIBC.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def adopt_orphans():
     '''What the command leaves running becomes our child, so stop() ends it.'''
-    libc = ctypes.CDLL('libc.so.6', use_errno=True)
-    libc.prctl(36, 1)  # PR_SET_CHILD_SUBREAPER
+    LIBC.prctl(36, 1)  # PR_SET_CHILD_SUBREAPER
 
 
 def child_pids():
@@ -285,14 +288,19 @@ class RealNetworkManager:  # pylint: disable=too-many-instance-attributes
         threading.Thread(target=self.control_loop, daemon=True).start()
 
     def control_loop(self):
+        # This thread must not end before the fixture: a daemon it started
+        # would get its parent-death signal.
         while True:
             try:
                 conn, _addr = self.control.accept()
             except OSError:
                 return
-            with conn, conn.makefile('rw', encoding='utf-8') as stream:
-                request = stream.readline().strip()
-                stream.write(self.answer(request) + '\n')
+            try:
+                with conn, conn.makefile('rw', encoding='utf-8') as stream:
+                    request = stream.readline().strip()
+                    stream.write(self.answer(request) + '\n')
+            except OSError:
+                pass  # the client went away; the next one is served
 
     def answer(self, request):
         with self.lock:
@@ -306,7 +314,7 @@ class RealNetworkManager:  # pylint: disable=too-many-instance-attributes
                     running = self.daemon is not None and self.daemon.poll() is None
                     return f'ok {self.daemon.pid}' if running else 'error NetworkManager is not running'
                 return f'error unknown request "{request}"'
-            except FixtureError as err:
+            except (FixtureError, OSError, dbus.exceptions.DBusException) as err:
                 return 'error ' + str(err).replace('\n', ' | ')
 
     # --- the whole ---------------------------------------------------------

@@ -72,6 +72,7 @@ class RealNmFixtureTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_tmp; // the fixture's TMPDIR: empty again after each run
+    QString m_path;      // the fixture's PATH when set
 
     void startFixture(QProcess &fixture, const QStringList &arguments)
     {
@@ -79,6 +80,8 @@ class RealNmFixtureTest : public QObject
         env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
         env.insert(QStringLiteral("REAL_NM"), QStringLiteral(ORVEK_REAL_NM));
         env.remove(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"));
+        if (!m_path.isEmpty())
+            env.insert(QStringLiteral("PATH"), m_path);
         fixture.setProcessEnvironment(env);
         fixture.start(QStringLiteral(ORVEK_WITH_REAL_NM), arguments);
     }
@@ -117,6 +120,7 @@ class RealNmFixtureTest : public QObject
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_tmp.isValid()); }
+    void cleanup() { m_path.clear(); }
 
     void commandRunsBesideAnIsolatedDaemon()
     {
@@ -158,14 +162,37 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
-    void daemonThatCannotStartGives125()
+    void fixtureThatCannotStartGives125_data()
     {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("refusedTool"); // put first on PATH, failing as unshare does when refused
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("no daemon") << QStringList{"--networkmanager", "/nonexistent/NetworkManager"} << ""
+                                   << QByteArray("could not start the fixture: NetworkManager exited");
+        QTest::newRow("unshare refused") << QStringList{} << "unshare"
+                                         << QByteArray("could not start the fixture: cannot make the network and mount "
+                                                       "namespace");
+        QTest::newRow("mount refused") << QStringList{} << "mount"
+                                       << QByteArray("could not start the fixture: cannot make the network and mount "
+                                                     "namespace");
+    }
+    void fixtureThatCannotStartGives125()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, refusedTool);
+        QFETCH(QByteArray, message);
+        QTemporaryDir bin;
+        if (!refusedTool.isEmpty()) {
+            QFile tool(bin.filePath(refusedTool));
+            QVERIFY(tool.open(QIODevice::WriteOnly));
+            tool.write("#!/bin/sh\necho \"$(basename \"$0\"): Operation not permitted\" >&2\nexit 1\n");
+            tool.close();
+            QVERIFY(tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            m_path = bin.path() + u':' + qEnvironmentVariable("PATH");
+        }
         QByteArray errors;
-        QCOMPARE(runFixture({QStringLiteral("--networkmanager"), QStringLiteral("/nonexistent/NetworkManager"),
-                             QStringLiteral("--"), QStringLiteral("true")},
-                            nullptr, &errors),
-                 125);
-        QVERIFY2(errors.contains("could not start the fixture: NetworkManager exited"), errors.constData());
+        QCOMPARE(runFixture(options + QStringList{QStringLiteral("--"), QStringLiteral("true")}, nullptr, &errors), 125);
+        QVERIFY2(errors.contains(message), errors.constData());
         QCOMPARE(QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
