@@ -1,11 +1,15 @@
-// The Wi-Fi page's state on Debian's NetworkManager without a Wi-Fi device
-// (sim/with-real-networkmanager.sh): the "no wireless device" view, whose
-// page shows "Wireless unavailable!", and it stays so. Each row runs on a
-// fresh daemon of its own.
+// The Wi-Fi page on Debian's NetworkManager without a Wi-Fi device
+// (sim/with-real-networkmanager.sh): its state reports the "no wireless
+// device" view and the page shows "Wireless unavailable!", and it stays so.
+// Each test function (and row) runs on a fresh daemon of its own.
+#include "app/ShellSetup.h"
 #include "features/settings/wifi/WifiWidgetState.h"
 #include "services/networkmanager/NetworkManagerClient.h"
 #include "support/RealNetworkManager.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -49,7 +53,37 @@ private Q_SLOTS:
         QVERIFY(!QTest::qWaitFor([&] { return state->view() != State::Unavailable || !state->wirelessDevice().isEmpty(); },
                                  2 * State::refresherMs + 500));
     }
+
+    // The page as the settings screen makes it: the text the user reads.
+    void pageShowsWirelessUnavailable()
+    {
+        QQmlEngine engine;
+        ShellSetup::configureEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import Orvek.Settings.Wifi\nWifiWidget { width: 800; height: 480 }", QUrl());
+        std::unique_ptr<QObject> page(component.create());
+        QVERIFY2(page, qPrintable(component.errorString()));
+
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((text = page->findChild<QQuickItem *>(QStringLiteral("unavailableText"))), 10000);
+        QCOMPARE(text->property("text").toString(), QStringLiteral("Wireless unavailable!"));
+        auto *unavailableView = page->findChild<QQuickItem *>(QStringLiteral("unavailableView"));
+        QVERIFY(unavailableView);
+        QTRY_COMPARE(unavailableView->opacity(), 1.0);
+        QVERIFY(text->isVisible());
+
+        const auto otherViewShown = [&] {
+            for (const char *name : {"listsView", "pairedView"}) {
+                const auto *view = page->findChild<QQuickItem *>(QString::fromLatin1(name));
+                if (view && view->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(!otherViewShown());
+        QVERIFY(!QTest::qWaitFor([&] { return otherViewShown() || !text->isVisible(); }, 2 * State::refresherMs + 500));
+    }
 };
 
-QTEST_GUILESS_MAIN(WifiStateRealNmTest)
+QTEST_MAIN(WifiStateRealNmTest)
 #include "tst_wifi_state_real_nm.moc"
