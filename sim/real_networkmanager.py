@@ -5,16 +5,17 @@
 
 Starts a private system bus (a dbus-daemon of our own, its socket in a fresh
 temporary directory), a network and mount namespace held by a small process
-(tmpfs on /run, a fresh read-only sysfs, the daemon's state directory bound
-to the temporary directory), and /usr/sbin/NetworkManager inside it with a
-configuration of its own. Then it runs the command with
+(tmpfs on /run, a fresh read-only sysfs, the daemon's state and run folders
+bound to the temporary directory), and /usr/sbin/NetworkManager inside it with
+a configuration of its own. Then it runs the command with
 DBUS_SYSTEM_BUS_ADDRESS pointing at the private bus, stops everything and
 exits with the command's exit code; 125 when the fixture could not start.
 
 The daemon never sees the machine's interfaces, bus or configuration, and
-nothing of it outlives the run: its processes are our children (and die
-with us), its mounts and interfaces live in the namespace, which goes with
-its last process, and the temporary directory is removed.
+nothing of it outlives the run: its processes and the command are our
+children (and die with us, even when we are killed), its mounts and
+interfaces live in the namespace, which goes with its last process, and the
+temporary directory is removed (a killed fixture's by the next one).
 
 The command gets (besides DBUS_SYSTEM_BUS_ADDRESS):
   ORVEK_REAL_NM_NETNS_PID   a process inside the namespace, for
@@ -52,6 +53,7 @@ FAILED_TO_START = 125
 START_TIMEOUT_S = 60.0
 STOP_TIMEOUT_S = 20.0
 UNIX_PATH_MAX = 107
+TMP_PREFIX = 'orvek-real-nm-'
 
 BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -89,9 +91,13 @@ level={log_level}
 '''
 
 # Runs inside the new namespaces, then holds them until it is ended.
-# $1: the state folder for /var/lib/NetworkManager; $2: an empty folder.
+# $1: the state folder for /var/lib/NetworkManager; $2: an empty folder;
+# $3: the run folder for /run/NetworkManager. A read-only sysfs also keeps
+# the daemon from waiting for udev, which does not run in the namespace.
 HOLDER_SCRIPT = '''set -e
 mount -t tmpfs -o mode=0755,nosuid,nodev orvek-run /run
+mkdir /run/NetworkManager
+mount --bind "$3" /run/NetworkManager
 mount -t sysfs -o ro,nosuid,nodev,noexec sysfs /sys
 mount --bind "$1" /var/lib/NetworkManager
 if [ -d /usr/lib/NetworkManager/system-connections ]; then
@@ -149,6 +155,32 @@ def end_process(proc, timeout=STOP_TIMEOUT_S):
             proc.wait()
 
 
+def is_fixture(pid):
+    try:
+        with open(f'/proc/{pid}/cmdline', 'rb') as f:
+            return os.path.basename(__file__).encode() in f.read()
+    except OSError:
+        return False
+
+
+def remove_stale_dirs():
+    '''Removes the temporary directories of fixtures that were killed (SIGKILL,
+    as a test time-out sends, leaves no time to clean up); their processes
+    and namespaces went with them.'''
+    parent = tempfile.gettempdir()
+    for entry in os.listdir(parent):
+        path = os.path.join(parent, entry)
+        if not entry.startswith(TMP_PREFIX):
+            continue
+        try:
+            with open(os.path.join(path, 'owner'), encoding='utf-8') as f:
+                owner = int(f.read())
+        except (OSError, ValueError):
+            continue  # not one of ours, or one being made right now
+        if not is_fixture(owner):
+            shutil.rmtree(path, ignore_errors=True)
+
+
 def tail(path, lines=25):
     try:
         with open(path, encoding='utf-8', errors='replace') as f:
@@ -160,9 +192,12 @@ def tail(path, lines=25):
 class RealNetworkManager:  # pylint: disable=too-many-instance-attributes
     def __init__(self, args):
         self.args = args
-        self.tmpdir = tempfile.mkdtemp(prefix='orvek-real-nm-')
+        remove_stale_dirs()
+        self.tmpdir = tempfile.mkdtemp(prefix=TMP_PREFIX)
+        with open(os.path.join(self.tmpdir, 'owner'), 'w', encoding='utf-8') as f:
+            f.write(str(os.getpid()))
         self.paths = {name: os.path.join(self.tmpdir, name) for name in (
-            'bus.conf', 'bus', 'control', 'NetworkManager.conf', 'conf.d', 'keyfiles', 'state', 'empty',
+            'bus.conf', 'bus', 'control', 'NetworkManager.conf', 'conf.d', 'keyfiles', 'state', 'run', 'empty',
             'NetworkManager.state', 'NetworkManager-intern.conf')}
         self.bus_proc = None
         self.holder = None
@@ -200,12 +235,13 @@ class RealNetworkManager:  # pylint: disable=too-many-instance-attributes
     # --- the namespace ---------------------------------------------------
 
     def start_namespace(self):
-        for name in ('conf.d', 'keyfiles', 'state', 'empty'):
+        for name in ('conf.d', 'keyfiles', 'state', 'run', 'empty'):
             os.makedirs(self.paths[name], mode=0o700, exist_ok=True)
         if not os.path.isdir('/var/lib/NetworkManager'):
             raise FixtureError('/var/lib/NetworkManager is missing: is the network-manager package installed?')
         argv = ['unshare', '--net', '--mount', '--propagation', 'private', '--',
-                '/bin/sh', '-c', HOLDER_SCRIPT, 'orvek-netns', self.paths['state'], self.paths['empty']]
+                '/bin/sh', '-c', HOLDER_SCRIPT, 'orvek-netns', self.paths['state'], self.paths['empty'],
+                self.paths['run']]
         errors = self.log_path('namespace')
         with open(errors, 'wb') as log:
             try:
@@ -406,7 +442,9 @@ def main(argv):
             print(f'with-real-networkmanager: could not start the fixture: {err}', file=sys.stderr)
             return FAILED_TO_START
         try:
-            proc = subprocess.Popen(args.command, env=fixture.env)  # pylint: disable=consider-using-with
+            # The command ends with us too: a killed fixture leaves no test running.
+            proc = subprocess.Popen(args.command, env=fixture.env,  # pylint: disable=consider-using-with
+                                    preexec_fn=die_with_parent)
         except OSError as err:
             print(f'with-real-networkmanager: cannot run {args.command[0]}: {err}', file=sys.stderr)
             return 127

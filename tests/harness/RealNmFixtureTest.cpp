@@ -196,20 +196,41 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
-    // A fixture ended from outside (CTest's time-out, Ctrl+C) still stops
-    // everything and cleans up.
-    void terminatedFixtureCleansUp()
+    // A fixture ended from outside (Ctrl+C, or CTest's time-out, which kills)
+    // leaves nothing: terminated, it stops everything itself; killed, its
+    // processes die with it and the next fixture removes its folder.
+    void endedFixtureLeavesNothing_data()
     {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("terminated") << false;
+        QTest::newRow("killed") << true;
+    }
+    void endedFixtureLeavesNothing()
+    {
+        QFETCH(bool, killed);
         const QStringList interfacesBefore = hostInterfaces();
         QProcess fixture;
         startFixture(fixture, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                               QString::fromLatin1(reportScript) + QStringLiteral("echo ready=yes\nexec sleep 600\n")});
+                               QString::fromLatin1(reportScript) + QStringLiteral("echo command=$$\necho ready=yes\n"
+                                                                                  "exec sleep 600\n")});
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += fixture.readAllStandardOutput()).contains("ready=yes"), runMs);
-        fixture.terminate();
-        QVERIFY(fixture.waitForFinished(runMs));
-        QCOMPARE(fixture.exitCode(), 128 + SIGTERM);
-        verifyNothingLeft(facts(output), interfacesBefore);
+        const QMap<QString, QString> seen = facts(output);
+        if (killed) {
+            fixture.kill();
+            QVERIFY(fixture.waitForFinished(runMs));
+            QTRY_VERIFY_WITH_TIMEOUT(!isRunning(seen.value(QStringLiteral("daemon")).toLongLong(), "NetworkManager")
+                                         && !isRunning(seen.value(QStringLiteral("holder")).toLongLong(), "sleep")
+                                         && !isRunning(seen.value(QStringLiteral("command")).toLongLong(), "sleep"),
+                                     runMs);
+            QCOMPARE(runFixture({QStringLiteral("--"), QStringLiteral("true")}), 0);
+        } else {
+            fixture.terminate();
+            QVERIFY(fixture.waitForFinished(runMs));
+            QCOMPARE(fixture.exitCode(), 128 + SIGTERM);
+            QVERIFY(!isRunning(seen.value(QStringLiteral("command")).toLongLong(), "sleep"));
+        }
+        verifyNothingLeft(seen, interfacesBefore);
     }
 };
 
