@@ -49,6 +49,8 @@ if ((use_system_bus == 0)); then
   echo "  DBUS_SYSTEM_BUS_ADDRESS='$DBUS_SYSTEM_BUS_ADDRESS' $root/sim/orvek-cm --help"
   echo "and the simulated NetworkManager with $root/sim/nm-sim --help. Its Wi-Fi passphrases:"
   "$root/sim/nm-sim" passphrases | sed 's/^/  /'
+  echo "A wrong passphrase makes it ask the shell's secret agent for another, as NetworkManager does;"
+  echo "'nm-sim agents' and 'nm-sim secret-requests' show the agent and what it was asked."
   # Reboot and PowerOff reach only the simulated logind; say so here.
   "$root/sim/logind-sim" watch &
   pids+=($!)

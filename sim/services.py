@@ -42,6 +42,11 @@ AP_IFACE = 'org.freedesktop.NetworkManager.AccessPoint'
 ACTIVE_IFACE = 'org.freedesktop.NetworkManager.Connection.Active'
 IP4_IFACE = 'org.freedesktop.NetworkManager.IP4Config'
 IP4_PATH = '/org/freedesktop/NetworkManager/IP4Config/1'
+AGENT_MANAGER_PATH = '/org/freedesktop/NetworkManager/AgentManager'
+AGENT_MANAGER_IFACE = 'org.freedesktop.NetworkManager.AgentManager'
+SECRET_AGENT_PATH = '/org/freedesktop/NetworkManager/SecretAgent'
+SECRET_AGENT_IFACE = 'org.freedesktop.NetworkManager.SecretAgent'
+WIFI_SECURITY = '802-11-wireless-security'
 MOCK_IFACE = 'org.freedesktop.DBus.Mock'
 PROPS_IFACE = 'org.freedesktop.DBus.Properties'
 OM_IFACE = 'org.freedesktop.DBus.ObjectManager'
@@ -64,17 +69,37 @@ REASON_NO_SECRETS = 7
 REASON_SUPPLICANT_DISCONNECT = 8
 REASON_SSID_NOT_FOUND = 53
 REASON_NEW_ACTIVATION = 60
-# Active connection states (NMActiveConnectionState).
+# Active connection states (NMActiveConnectionState) and the reason
+# NetworkManager 1.42 gives when its device fails or disconnects.
 AC_ACTIVATING = 1
 AC_ACTIVATED = 2
 AC_DEACTIVATED = 4
+AC_REASON_DEVICE_DISCONNECTED = 3
 NM_STATE_CONNECTED_GLOBAL = 70
+
+# NMSecretAgentGetSecretsFlags. NetworkManager adds USER_REQUESTED when a
+# client started the activation (ActivateConnection), and REQUEST_NEW when the
+# stored secret was refused.
+SECRETS_ALLOW_INTERACTION = 0x1
+SECRETS_REQUEST_NEW = 0x2
+SECRETS_USER_REQUESTED = 0x4
+# NetworkManager 1.42 waits this long for an agent's answer (its GetSecrets
+# call's D-Bus time-out), then asks the next agent.
+AGENT_TIMEOUT_MS = 120000
+AGENT_USER_CANCELED = 'org.freedesktop.NetworkManager.SecretAgent.UserCanceled'
+# The secret each setting asks an agent for.
+SECRET_KEYS = {WIFI_SECURITY: 'psk', '802-1x': 'password'}
+# Set (to anything but "" or "0") for the old handling of a wrong passphrase:
+# need-auth held for --need-auth-ms, no agent asked, every passphrase stored.
+LEGACY_NEED_AUTH_ENV = 'ORVEK_NM_SIM_LEGACY_NEED_AUTH'
 
 SEC_NONE = 0
 # CCMP pairwise + CCMP group + PSK key management: an ordinary WPA2 network.
 SEC_WPA2_PSK = 0x8 | 0x80 | 0x100
 # TKIP pairwise + TKIP group + PSK: the WPA1 half of a mixed WPA/WPA2 network.
 SEC_WPA1_PSK = 0x4 | 0x40 | 0x100
+# CCMP pairwise + CCMP group + 802.1X key management: WPA2-Enterprise.
+SEC_WPA2_EAP = 0x8 | 0x80 | 0x200
 
 # (SSID, passphrase or None for an open network, BSSID, frequency MHz, strength,
 #  WpaFlags, RsnFlags, seen from the start). The second OrvekHome base station
@@ -171,6 +196,59 @@ def _fn(method):
     return lambda obj, *args: method(obj, *args)
 
 
+def psk_valid(psk):
+    '''NetworkManager's rule for a WPA-PSK passphrase: 8 to 63 bytes (UTF-8,
+    any characters), or exactly 64 hex digits.'''
+    raw = str(psk).encode('utf-8')
+    if len(raw) == 64:
+        return all(c in b'0123456789abcdefABCDEF' for c in raw)
+    return 8 <= len(raw) <= 63
+
+
+def check_profile(settings):
+    '''Raises the error NetworkManager answers AddConnection and Update with
+    for a profile it refuses (only the checks the simulation makes).'''
+    conn = settings.get('connection')
+    if conn is None or 'type' not in conn:
+        raise _dbus_error('org.freedesktop.NetworkManager.Settings.InvalidConnection',
+                          'connection.type: property is missing')
+    security = settings.get(WIFI_SECURITY)
+    # Only a wpa-psk passphrase is checked (NetworkManager takes any for sae).
+    if security is not None and str(security.get('key-mgmt', '')) == 'wpa-psk' and 'psk' in security \
+            and not psk_valid(security['psk']):
+        raise _dbus_error('org.freedesktop.NetworkManager.Settings.Connection.InvalidProperty',
+                          f'{WIFI_SECURITY}.psk: property is invalid')
+
+
+def identifier_error(identifier):
+    '''The reason NetworkManager refuses a secret agent's identifier, or None.'''
+    raw = str(identifier).encode('utf-8')
+    if not 3 <= len(raw) <= 255:
+        return 'Identifier length not between 3 and 255 characters (inclusive)'
+    if raw.startswith(b'.') or raw.endswith(b'.'):
+        return "Identifier must not start or end with '.'"
+    for i, byte in enumerate(raw):
+        char = chr(byte)
+        if not (char.isascii() and char.isalnum()) and char not in '_-.':
+            # The daemon names the byte; a non-ASCII one makes its message invalid UTF-8.
+            return f"Identifier contains invalid character '{char}'" if byte < 0x80 else '[Invalid UTF-8]'
+        if raw[i:i + 2] == b'..':
+            return "Identifier contains two '.' characters in sequence"
+    return None
+
+
+SECRET_NAMES = ('psk', 'password', 'secrets', 'wep-key0')
+
+
+def _without_secrets(value):
+    '''A copy of a D-Bus value with every secret's text replaced.'''
+    if isinstance(value, dict):
+        return {k: ('<secret>' if str(k) in SECRET_NAMES else _without_secrets(v)) for k, v in value.items()}
+    if isinstance(value, (list, tuple)) and not isinstance(value, (str, bytes)):
+        return [_without_secrets(v) for v in value]
+    return value
+
+
 def _settings_copy(settings, strip_secrets):
     '''A copy of a settings dictionary, optionally without the passphrase.'''
     out = dbus.Dictionary({}, signature='sa{sv}')
@@ -201,6 +279,15 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         self.scans = {}              # device path -> GLib source of the running scan
         self.hidden_aps = {}         # device path -> access points shown by the first scan
         self.counters = {'ap': 0, 'ac': 0, 'conn': 0}
+        self.agent_timeout_ms = int(config.get('agent_timeout_ms', AGENT_TIMEOUT_MS))
+        self.agents = []             # registered secret agents, oldest first (dicts)
+        self.secret_requests = []    # every GetSecrets made (dicts; never a secret)
+        self.asking = {}             # device path -> its secret request under way
+        self.sender = None           # unique name of the caller of the method running
+
+    @property
+    def legacy_need_auth(self):
+        return bool(self.config.setdefault('setup', {}).get('legacy_need_auth'))
 
     # --- plumbing ------------------------------------------------------
 
@@ -259,6 +346,7 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         sim = self
 
         def mock_method(obj, interface, dbus_method, in_signature, *m_args, **kwargs):
+            sim.sender = kwargs.pop('sender', None)
             if interface != MOCK_IFACE:
                 try:
                     args = list(mockobject._convert_args(in_signature, m_args))  # pylint: disable=protected-access
@@ -274,6 +362,14 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
 
         mock_method.nmsim_original = original
         cls.mock_method = mock_method
+
+        # The mock's own log (networkmanager.log) shows no secret.
+        format_args = getattr(mockobject._format_args, 'nmsim_original', mockobject._format_args)  # pylint: disable=protected-access
+
+        def format_without_secrets(args):
+            return format_args(_without_secrets(args))
+        format_without_secrets.nmsim_original = format_args
+        mockobject._format_args = format_without_secrets  # pylint: disable=protected-access
 
     # --- devices and access points -------------------------------------
 
@@ -401,14 +497,13 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
 
     def add_connection(self, settings_obj, settings):
         '''Settings.AddConnection: stores the profile as given (a uuid is added
-        when missing) and returns its path. Passphrases are checked only when
-        the profile is activated, as NetworkManager does with agent secrets.'''
+        when missing; no key is added or changed, as the daemon keeps what
+        other tools wrote) and returns its path. A WPA-PSK passphrase the
+        daemon would refuse is refused here too.'''
         del settings_obj
         settings = _settings_copy(settings, strip_secrets=False)
-        conn = settings.get('connection')
-        if conn is None or 'type' not in conn:
-            raise _dbus_error('org.freedesktop.NetworkManager.Settings.InvalidConnection',
-                              'connection.type: property is missing')
+        self.check_profile(settings)
+        conn = settings['connection']
         if 'uuid' not in conn:
             import uuid  # pylint: disable=import-outside-toplevel
             conn['uuid'] = dbus.String(str(uuid.uuid4()))
@@ -443,8 +538,20 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         secrets = {k: v for k, v in section.items() if k in ('psk', 'wep-key0', 'password')}
         return dbus.Dictionary({setting_name: dbus.Dictionary(secrets, signature='sv')}, signature='sa{sv}')
 
+    def check_profile(self, settings):
+        if self.legacy_need_auth:
+            # The old simulation stored every passphrase.
+            if 'type' not in settings.get('connection', {}):
+                raise _dbus_error('org.freedesktop.NetworkManager.Settings.InvalidConnection',
+                                  'connection.type: property is missing')
+            return
+        check_profile(settings)
+
     def update_connection(self, conn, settings):
+        '''Settings.Connection.Update: the new settings replace the old ones
+        under the same path, checked as AddConnection checks them.'''
         new = _settings_copy(settings, strip_secrets=False)
+        self.check_profile(new)
         old_sec = conn.settings.get('802-11-wireless-security', {})
         new_sec = new.get('802-11-wireless-security')
         if new_sec is not None and 'psk' not in new_sec and 'psk' in old_sec:
@@ -504,13 +611,23 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
                               f'Access point \'{ap}\' is not known to device \'{device}\'')
         return conn, device, ap
 
+    @staticmethod
+    def secret_of(conn):
+        '''(setting, key, stored value or None) of the secret the profile needs:
+        the 802.1X password of an enterprise profile, else the passphrase.'''
+        security = conn.settings.get(WIFI_SECURITY, {})
+        eap = str(security.get('key-mgmt', '')) in ('wpa-eap', 'ieee8021x') or '802-1x' in conn.settings
+        setting = '802-1x' if eap else WIFI_SECURITY
+        key = SECRET_KEYS[setting]
+        return setting, key, conn.settings.get(setting, {}).get(key)
+
     def passphrase_ok(self, conn, ap_path):
         expected = self.passphrases.get(ap_path, None)
         ap = self.obj(ap_path).props[AP_IFACE]
         if not (int(ap['WpaFlags']) | int(ap['RsnFlags'])) & 0x1fff:
             return True  # open network
-        psk = conn.settings.get('802-11-wireless-security', {}).get('psk')
-        return expected is not None and psk is not None and str(psk) == expected
+        secret = self.secret_of(conn)[2]
+        return expected is not None and secret is not None and str(secret) == expected
 
     def set_device_state(self, dev, state, reason=REASON_NONE, extra=None):
         old = dev.props[DEVICE_IFACE]['State']
@@ -527,6 +644,49 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
             return
         self.set_props(ac, ACTIVE_IFACE, {'State': dbus.UInt32(state)})
         ac.EmitSignal(ACTIVE_IFACE, 'StateChanged', 'uu', [dbus.UInt32(state), dbus.UInt32(reason)])
+
+    def run_steps(self, device, steps, immediate=False):
+        '''Runs (ms, function) steps on timers that tear_down cancels.'''
+        if immediate:
+            for _ms, func in steps:
+                func()
+        else:
+            self.activations[device] = [self.later(ms, func) for ms, func in steps]
+
+    def connected_steps(self, device, ac_path, at_ms):
+        '''ip-config at at_ms, activated one step later.'''
+        dev = self.obj(device)
+        manager = self.manager()
+        ip4 = dbus.ObjectPath(IP4_PATH)
+
+        def ip_config():
+            self.set_props(self.obj(ac_path), ACTIVE_IFACE, {'Ip4Config': ip4})
+            self.set_device_state(dev, DEV_IP_CONFIG, extra={'Ip4Config': ip4})
+
+        def activated():
+            self.activations.pop(device, None)
+            self.set_props(self.obj(ac_path), ACTIVE_IFACE, {'Default': dbus.Boolean(True)})
+            self.set_ac_state(ac_path, AC_ACTIVATED)
+            self.set_device_state(dev, DEV_ACTIVATED)
+            if int(manager.props[NM_IFACE]['State']) != NM_STATE_CONNECTED_GLOBAL:
+                self.root.SetGlobalConnectionState(dbus.UInt32(NM_STATE_CONNECTED_GLOBAL))
+        return [(at_ms, ip_config), (at_ms + self.step_ms, activated)]
+
+    def legacy_need_auth_steps(self, device, ac_path, at_ms):
+        '''The old handling of a wrong passphrase (LEGACY_NEED_AUTH_ENV):
+        need-auth held need_auth_ms, then failed and disconnected, no agent asked.'''
+        dev = self.obj(device)
+
+        def failed():
+            self.set_ac_state(ac_path, AC_DEACTIVATED, 9)  # reason: no secrets
+            self.set_device_state(dev, DEV_FAILED, REASON_NO_SECRETS)
+
+        def gone():
+            self.activations.pop(device, None)
+            self.tear_down(device, DEV_DISCONNECTED, REASON_NO_SECRETS)
+        hold = self.need_auth_ms
+        return [(at_ms, lambda: self.set_device_state(dev, DEV_NEED_AUTH)),
+                (at_ms + hold, failed), (at_ms + hold + self.step_ms, gone)]
 
     def activate(self, manager, profile, device, ap, immediate=False):
         '''Manager.ActivateConnection: answers with the new active connection
@@ -562,59 +722,174 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         self.set_props(manager, NM_IFACE, {'ActiveConnections': acs})
         self.set_props(dev, DEVICE_IFACE, {'ActiveConnection': dbus.ObjectPath(ac_path)})
 
-        ip4 = dbus.ObjectPath(IP4_PATH)
-
         def prepare():
             self.set_props(dev, WIFI_IFACE, {'ActiveAccessPoint': dbus.ObjectPath(ap)})
             self.set_device_state(dev, DEV_PREPARE)
 
-        def ip_config():
-            self.set_props(self.obj(ac_path), ACTIVE_IFACE, {'Ip4Config': ip4})
-            self.set_device_state(dev, DEV_IP_CONFIG, extra={'Ip4Config': ip4})
-
-        def activated():
-            self.activations.pop(device, None)
-            self.set_props(self.obj(ac_path), ACTIVE_IFACE, {'Default': dbus.Boolean(True)})
-            self.set_ac_state(ac_path, AC_ACTIVATED)
-            self.set_device_state(dev, DEV_ACTIVATED)
-            if int(manager.props[NM_IFACE]['State']) != NM_STATE_CONNECTED_GLOBAL:
-                self.root.SetGlobalConnectionState(dbus.UInt32(NM_STATE_CONNECTED_GLOBAL))
-
-        def failed():
-            self.set_ac_state(ac_path, AC_DEACTIVATED, 9)  # reason: no secrets
-            self.set_device_state(dev, DEV_FAILED, REASON_NO_SECRETS)
-
-        def gone():
-            self.activations.pop(device, None)
-            self.tear_down(device, DEV_DISCONNECTED, REASON_NO_SECRETS)
-
         step = self.step_ms
+        steps = [(step // 6, prepare), (step, lambda: self.set_device_state(dev, DEV_CONFIG))]
         if self.passphrase_ok(conn, ap):
-            steps = [(step // 6, prepare), (step, lambda: self.set_device_state(dev, DEV_CONFIG)),
-                     (2 * step, ip_config), (3 * step, activated)]
+            steps += self.connected_steps(device, ac_path, 2 * step)
+        elif self.legacy_need_auth:
+            steps += self.legacy_need_auth_steps(device, ac_path, 2 * step)
         else:
-            steps = [(step // 6, prepare), (step, lambda: self.set_device_state(dev, DEV_CONFIG)),
-                     (2 * step, lambda: self.set_device_state(dev, DEV_NEED_AUTH)),
-                     (2 * step + self.need_auth_ms, failed), (3 * step + self.need_auth_ms, gone)]
-        if immediate:
-            for _ms, func in steps:
-                func()
-        else:
-            self.activations[device] = [self.later(ms, func) for ms, func in steps]
+            # The supplicant's handshake fails: the secret is asked for.
+            steps.append((2 * step, lambda: self.need_secrets(device, ac_path, conn, ap)))
+        self.run_steps(device, steps, immediate)
         return dbus.ObjectPath(ac_path)
 
+    # --- secrets: the registered agents are asked, as NetworkManager does ---
+
+    def need_secrets(self, device, ac_path, conn, ap):
+        '''need-auth: a refused (or missing) secret is asked of the agents,
+        the last registered first.'''
+        self.activations.pop(device, None)
+        setting, _key, stored = self.secret_of(conn)
+        refused = stored is not None
+        flags = SECRETS_ALLOW_INTERACTION | SECRETS_USER_REQUESTED | (SECRETS_REQUEST_NEW if refused else 0)
+        # A refused key: the supplicant disconnected during the handshake.
+        self.set_device_state(self.obj(device), DEV_NEED_AUTH,
+                              REASON_SUPPLICANT_DISCONNECT if refused else REASON_NONE)
+        request = {'device': device, 'ac': ac_path, 'conn': conn, 'ap': ap, 'setting': setting, 'flags': flags,
+                   'asked': set(), 'agent': None, 'timer': None, 'record': None}
+        self.asking[device] = request
+        self.ask_next_agent(request)
+
+    def ask_next_agent(self, request):
+        device = request['device']
+        if self.asking.get(device) is not request:
+            return
+        request['agent'] = None
+        candidates = [a for a in reversed(self.agents) if a['name'] not in request['asked']]
+        if not candidates:
+            del self.asking[device]
+            self.fail_for_secrets(request)
+            return
+        agent = candidates[0]
+        request['asked'].add(agent['name'])
+        request['agent'] = agent
+        conn = request['conn']
+        record = {'time': time.time(), 'agent': agent['name'], 'identifier': agent['identifier'],
+                  'profile': conn.path, 'setting': request['setting'], 'flags': request['flags'], 'outcome': 'pending'}
+        self.secret_requests.append(record)
+        request['record'] = record
+
+        def timed_out():
+            request['timer'] = None
+            if self.asking.get(device) is request and request['agent'] is agent:
+                record['outcome'] = 'timed out'
+                self.ask_next_agent(request)
+        request['timer'] = self.later(self.agent_timeout_ms, timed_out)
+        # The profile as stored, with its secrets (the daemon gives an agent
+        # the system-owned secrets it has, also a refused one).
+        self.bus().call_async(
+            agent['name'], SECRET_AGENT_PATH, SECRET_AGENT_IFACE, 'GetSecrets', 'a{sa{sv}}osasu',
+            (_settings_copy(conn.settings, strip_secrets=False), dbus.ObjectPath(conn.path), request['setting'],
+             dbus.Array([], signature='s'), dbus.UInt32(request['flags'])),
+            reply_handler=lambda secrets: self.agent_answered(request, agent, secrets),
+            error_handler=lambda error: self.agent_failed(request, agent, error),
+            timeout=self.agent_timeout_ms / 1000 + 60)
+
+    def still_asking(self, request, agent):
+        if self.asking.get(request['device']) is not request or request['agent'] is not agent:
+            return False
+        if request['timer'] is not None:
+            self.cancel(request['timer'])
+            request['timer'] = None
+        return True
+
+    def agent_answered(self, request, agent, secrets):
+        if not self.still_asking(request, agent):
+            return
+        device, conn, setting = request['device'], request['conn'], request['setting']
+        del self.asking[device]
+        section = secrets.get(setting, {})
+        if SECRET_KEYS[setting] not in section:
+            request['record']['outcome'] = 'answer without the secret'
+            self.fail_for_secrets(request)
+            return
+        request['record']['outcome'] = 'secrets'
+        # Kept in the profile (same object), as the daemon keeps system-owned secrets.
+        stored = conn.settings.setdefault(setting, dbus.Dictionary({}, signature='sv'))
+        for key, value in section.items():
+            stored[str(key)] = value
+        conn.EmitSignal(CONN_IFACE, 'Updated', '', [])
+        self.associate_again(device, request['ac'], conn, request['ap'])
+
+    def agent_failed(self, request, agent, error):
+        if not self.still_asking(request, agent):
+            return
+        name = error.get_dbus_name() if isinstance(error, dbus.exceptions.DBusException) else None
+        request['record']['outcome'] = name or str(error)
+        if name == AGENT_USER_CANCELED:
+            # The user said no: no other agent is asked.
+            del self.asking[request['device']]
+            self.fail_for_secrets(request)
+            return
+        self.ask_next_agent(request)
+
+    def associate_again(self, device, ac_path, conn, ap):
+        '''With the agent's secret the device starts over: prepare and config
+        at once, then connected, or asked again a step later.'''
+        dev = self.obj(device)
+        self.set_device_state(dev, DEV_PREPARE)
+        self.set_device_state(dev, DEV_CONFIG)
+        step = self.step_ms
+        if self.passphrase_ok(conn, ap):
+            steps = self.connected_steps(device, ac_path, step)
+        else:
+            steps = [(step, lambda: self.need_secrets(device, ac_path, conn, ap))]
+        self.run_steps(device, steps)
+
+    def fail_for_secrets(self, request):
+        '''No secret: failed (no-secrets) within a millisecond, then disconnected.'''
+        device = request['device']
+        dev = self.obj(device)
+
+        def disconnected():
+            self.activations.pop(device, None)
+            self.tear_down(device, DEV_DISCONNECTED, REASON_NONE)
+
+        def failed():
+            self.set_device_state(dev, DEV_FAILED, REASON_NO_SECRETS)
+            self.set_ac_state(request['ac'], AC_DEACTIVATED, AC_REASON_DEVICE_DISCONNECTED)
+            self.activations[device] = [self.later(1, disconnected)]
+        self.activations[device] = [self.later(1, failed)]
+
+    def drop_secret_request(self, device, outcome):
+        '''The activation ends while an agent is asked: the agent is told
+        (CancelGetSecrets), its answer ignored.'''
+        request = self.asking.pop(device, None)
+        if request is None:
+            return
+        if request['timer'] is not None:
+            self.cancel(request['timer'])
+            request['timer'] = None
+        agent = request['agent']
+        if agent is None:
+            return
+        request['record']['outcome'] = outcome
+        self.cancel_get_secrets(agent, request)
+
+    def cancel_get_secrets(self, agent, request):
+        self.bus().call_async(agent['name'], SECRET_AGENT_PATH, SECRET_AGENT_IFACE, 'CancelGetSecrets', 'os',
+                              (dbus.ObjectPath(request['conn'].path), request['setting']),
+                              reply_handler=lambda *_: None, error_handler=lambda _error: None)
+
     def tear_down(self, device, final_state, reason):
-        '''Ends the device's activation or connection: timers stop, the active
-        connection goes. final_state None: a new activation follows at once.'''
+        '''Ends the device's activation or connection: timers stop, a secret
+        request is cancelled, the active connection goes. final_state None: a
+        new activation follows at once.'''
         for source in self.activations.pop(device, []):
             self.cancel(source)
+        self.drop_secret_request(device, 'cancelled')
         dev = self.obj(device)
         ac_path = str(dev.props[DEVICE_IFACE]['ActiveConnection'])
         if WIFI_IFACE in dev.props:
             self.set_props(dev, WIFI_IFACE, {'ActiveAccessPoint': dbus.ObjectPath('/')})
         detach = {'ActiveConnection': dbus.ObjectPath('/'), 'Ip4Config': dbus.ObjectPath('/')}
         if final_state is not None:
-            if int(dev.props[DEVICE_IFACE]['State']) == DEV_ACTIVATED:
+            if DEV_PREPARE <= int(dev.props[DEVICE_IFACE]['State']) <= DEV_ACTIVATED:
                 self.set_device_state(dev, DEV_DEACTIVATING, reason)
             self.set_device_state(dev, final_state, reason, extra=detach)
         else:
@@ -627,6 +902,74 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         acs = dbus.Array([p for p in manager.props[NM_IFACE]['ActiveConnections'] if p != ac_path], signature='o')
         self.set_props(manager, NM_IFACE, {'ActiveConnections': acs})
         self.remove_object(ac_path)
+
+    # --- the agent manager -----------------------------------------------
+
+    def bus(self):
+        return self.root.bus_name.get_bus()
+
+    def install_agent_manager(self):
+        '''org.freedesktop.NetworkManager.AgentManager: agents are kept by
+        their unique name and identifier until they unregister or leave.'''
+        methods = [
+            ('Register', 's', '', lambda _obj, identifier: self.register_agent(identifier, 0)),
+            ('RegisterWithCapabilities', 'su', '', lambda _obj, identifier, caps: self.register_agent(identifier, caps)),
+            ('Unregister', '', '', lambda _obj: self.unregister_agent()),
+        ]
+        obj = self.add_object(AGENT_MANAGER_PATH, AGENT_MANAGER_IFACE, {}, methods)
+        for name, _in, _out, _code in methods:
+            # dbus-python passes the caller's unique name on to the call hook.
+            obj.methods[AGENT_MANAGER_IFACE][name][3]._dbus_sender_keyword = 'sender'  # pylint: disable=protected-access
+        self.bus().add_signal_receiver(self.name_owner_changed, 'NameOwnerChanged', 'org.freedesktop.DBus',
+                                       'org.freedesktop.DBus', '/org/freedesktop/DBus')
+
+    def unix_user(self, name):
+        try:
+            return int(self.bus().call_blocking('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+                                                'GetConnectionUnixUser', 's', [name]))
+        except dbus.exceptions.DBusException:
+            return None
+
+    def register_agent(self, identifier, capabilities):
+        sender = str(self.sender)
+        error = identifier_error(identifier)
+        if error:
+            raise _dbus_error(AGENT_MANAGER_IFACE + '.InvalidIdentifier', error)
+        uid = self.unix_user(sender)
+        # One agent per identifier and user, whichever connection registers it.
+        if any(a['identifier'] == str(identifier) and a['uid'] == uid for a in self.agents):
+            raise _dbus_error(AGENT_MANAGER_IFACE + '.PermissionDenied',
+                              'An agent with this ID is already registered for this user.')
+        self.agents.append({'name': sender, 'identifier': str(identifier), 'capabilities': int(capabilities),
+                            'uid': uid, 'time': time.time()})
+
+    def unregister_agent(self):
+        sender = str(self.sender)
+        for agent in self.agents:
+            if agent['name'] == sender:
+                self.forget_agent(agent, 'unregistered', tell=True)
+                return
+        raise _dbus_error(AGENT_MANAGER_IFACE + '.NotRegistered', 'Caller is not registered as an Agent')
+
+    def name_owner_changed(self, name, _old, new):
+        if new or not str(name).startswith(':'):
+            return
+        for agent in [a for a in self.agents if a['name'] == str(name)]:
+            self.forget_agent(agent, 'agent left the bus', tell=False)
+
+    def forget_agent(self, agent, outcome, tell):
+        '''The agent goes; a request it was asked moves to the next agent.'''
+        self.agents.remove(agent)
+        for request in list(self.asking.values()):
+            if request['agent'] is not agent:
+                continue
+            if request['timer'] is not None:
+                self.cancel(request['timer'])
+                request['timer'] = None
+            request['record']['outcome'] = outcome
+            if tell:
+                self.cancel_get_secrets(agent, request)
+            self.ask_next_agent(request)
 
     def disconnect(self, dev):
         '''Device.Disconnect: takes effect before the answer.'''
@@ -661,13 +1004,13 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
             else:
                 sim.refused.clear()
 
-        def add_ap(_root, ssid, strength, passphrase, freq, bssid):
+        def add_ap(_root, ssid, strength, passphrase, freq, bssid, enterprise):
             devices = sim.wifi_devices()
             if not devices:
                 raise _dbus_error('org.freedesktop.NetworkManager.UnknownDevice', 'no Wi-Fi device')
             n = sim.counters['ap'] + 1
             bssid = str(bssid) or f'02:11:22:33:{n // 256:02X}:{n % 256:02X}'
-            rsn = SEC_WPA2_PSK if passphrase else SEC_NONE
+            rsn = (SEC_WPA2_EAP if enterprise else SEC_WPA2_PSK) if passphrase else SEC_NONE
             return dbus.ObjectPath(sim.add_access_point(devices[0], bytes(ssid), str(passphrase) or None, bssid,
                                                         int(freq) or 2462, int(strength), SEC_NONE, rsn))
 
@@ -692,9 +1035,24 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
 
         def clear_calls(_root):
             sim.calls.clear()
+            sim.secret_requests.clear()
 
-        def timing(_root, step_ms, need_auth_ms, scan_ms):
+        def timing(_root, step_ms, need_auth_ms, scan_ms, agent_timeout_ms):
             sim.step_ms, sim.need_auth_ms, sim.scan_ms = int(step_ms), int(need_auth_ms), int(scan_ms)
+            sim.agent_timeout_ms = int(agent_timeout_ms)
+
+        def agents(_root):
+            return json.dumps([{k: a[k] for k in ('name', 'identifier', 'capabilities', 'uid', 'time')}
+                               for a in sim.agents])
+
+        def secret_requests(_root):
+            return json.dumps(sim.secret_requests)
+
+        def legacy_need_auth(_root, on):
+            sim.config.setdefault('setup', {})['legacy_need_auth'] = bool(on)
+
+        def get_legacy_need_auth(_root):
+            return dbus.Boolean(sim.legacy_need_auth)
 
         def connect_now(_root, profile, device, ap):
             return sim.activate(sim.manager(), profile, device, ap, immediate=True)
@@ -723,9 +1081,12 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
             GLib.idle_add(leave)
 
         return [('SimRefuse', 'sss', '', refuse), ('SimAllow', 's', '', allow),
-                ('SimAddAccessPoint', 'ayysus', 'o', add_ap), ('SimRemoveAccessPoints', 'ay', 'u', remove_ap),
+                ('SimAddAccessPoint', 'ayysusb', 'o', add_ap), ('SimRemoveAccessPoints', 'ay', 'u', remove_ap),
                 ('SimPassphrases', '', 'a(ays)', passphrases), ('SimCalls', '', 's', calls),
-                ('SimClearCalls', '', '', clear_calls), ('SimTiming', 'uuu', '', timing),
+                ('SimClearCalls', '', '', clear_calls), ('SimTiming', 'uuuu', '', timing),
+                ('SimAgents', '', 's', agents), ('SimSecretRequests', '', 's', secret_requests),
+                ('SimLegacyNeedAuth', 'b', '', legacy_need_auth),
+                ('SimGetLegacyNeedAuth', '', 'b', get_legacy_need_auth),
                 ('SimConnectNow', 'ooo', 'o', connect_now), ('SimGetLaunch', '', 's', get_launch),
                 ('SimExit', '', '', exit_now)]
 
@@ -744,6 +1105,7 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         sobj = self.settings()
         sobj.AddMethod(NM_SETTINGS_IFACE, 'AddConnection', 'a{sa{sv}}', 'o', _fn(self.add_connection))
         sobj.AddMethod(NM_SETTINGS_IFACE, 'AddConnectionUnsaved', 'a{sa{sv}}', 'o', _fn(self.add_connection))
+        self.install_agent_manager()
         self.add_object(IP4_PATH, IP4_IFACE, {
             'AddressData': dbus.Array([dbus.Dictionary({'address': dbus.String('192.168.20.37'),
                                                         'prefix': dbus.UInt32(24)}, signature='sv')],
@@ -827,6 +1189,11 @@ spec.loader.exec_module(module)
 self.nmsim_module = module
 module.mock_install(self, args[1])
 '''
+
+
+def legacy_need_auth_from(env):
+    '''Whether the environment asks for the old wrong-passphrase handling.'''
+    return env.get(LEGACY_NEED_AUTH_ENV, '') not in ('', '0')
 
 
 def install_networkmanager_sim(bus, setup):
@@ -943,7 +1310,8 @@ class Services:
         '''How the mock is started, also by "nm-sim start" (the Wi-Fi device unless --nm=empty).'''
         return {'argv': self.template_argv('networkmanager', {'Version': '1.42.4'}),
                 'log': self.log_path('networkmanager'),
-                'setup': {'nm': 'empty' if self.args.nm == 'empty' else 'mock', 'connected': self.args.connected}}
+                'setup': {'nm': 'empty' if self.args.nm == 'empty' else 'mock', 'connected': self.args.connected,
+                          'legacy_need_auth': legacy_need_auth_from(self.env)}}
 
     def start_networkmanager(self):
         launch = self.networkmanager_launch()
