@@ -18,39 +18,24 @@ Item {
         deviceType: page.deviceType
     }
 
-    Loader {
+    CrossFadeView {
         id: loadingView
         objectName: "loadingView"
-        readonly property bool current: devicesState.view === DevicesWidgetState.Loading
-        anchors.fill: parent
-        opacity: current ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
-        visible: opacity > 0
-        active: visible || current
+        current: devicesState.view === DevicesWidgetState.Loading
         sourceComponent: LoadingItems { }
     }
 
-    Loader {
+    CrossFadeView {
         id: listView
         objectName: "listView"
-        readonly property bool current: devicesState.view === DevicesWidgetState.List
-        anchors.fill: parent
-        opacity: current ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
-        visible: opacity > 0
-        active: visible || current
+        current: devicesState.view === DevicesWidgetState.List
         sourceComponent: availableDeviceList
     }
 
-    Loader {
+    CrossFadeView {
         id: pairedView
         objectName: "pairedView"
-        readonly property bool current: devicesState.view === DevicesWidgetState.Paired
-        anchors.fill: parent
-        opacity: current ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
-        visible: opacity > 0
-        active: visible || current
+        current: devicesState.view === DevicesWidgetState.Paired
         sourceComponent: pairedDevice
     }
 

@@ -40,15 +40,10 @@ Item {
         }
     }
 
-    Loader {
+    CrossFadeView {
         id: unavailableView
         objectName: "unavailableView"
-        readonly property bool current: wifiState.view === WifiWidgetState.Unavailable
-        anchors.fill: parent
-        opacity: current ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
-        visible: opacity > 0
-        active: visible || current
+        current: wifiState.view === WifiWidgetState.Unavailable
         sourceComponent: Item {
             Text {
                 objectName: "unavailableText"
@@ -61,27 +56,17 @@ Item {
         }
     }
 
-    Loader {
+    CrossFadeView {
         id: listsView
         objectName: "listsView"
-        readonly property bool current: wifiState.view === WifiWidgetState.Lists
-        anchors.fill: parent
-        opacity: current ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
-        visible: opacity > 0
-        active: visible || current
+        current: wifiState.view === WifiWidgetState.Lists
         sourceComponent: wifiMenuList
     }
 
-    Loader {
+    CrossFadeView {
         id: pairedView
         objectName: "pairedView"
-        readonly property bool current: wifiState.view === WifiWidgetState.Paired
-        anchors.fill: parent
-        opacity: current ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
-        visible: opacity > 0
-        active: visible || current
+        current: wifiState.view === WifiWidgetState.Paired
         sourceComponent: pairedWifi
     }
 
@@ -162,34 +147,19 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
-                Loader {
+                CrossFadeView {
                     objectName: "availableLoading"
-                    readonly property bool current: wifiState.selectedList === 0 && !wifiState.hasAvailable
-                    anchors.fill: parent
-                    opacity: current ? 1 : 0
-                    Behavior on opacity { NumberAnimation { duration: 200 } }
-                    visible: opacity > 0
-                    active: visible || current
+                    current: wifiState.selectedList === 0 && !wifiState.hasAvailable
                     sourceComponent: LoadingItems { }
                 }
-                Loader {
+                CrossFadeView {
                     objectName: "availableView"
-                    readonly property bool current: wifiState.selectedList === 0 && wifiState.hasAvailable
-                    anchors.fill: parent
-                    opacity: current ? 1 : 0
-                    Behavior on opacity { NumberAnimation { duration: 200 } }
-                    visible: opacity > 0
-                    active: visible || current
+                    current: wifiState.selectedList === 0 && wifiState.hasAvailable
                     sourceComponent: availableWifiList
                 }
-                Loader {
+                CrossFadeView {
                     objectName: "noSavedView"
-                    readonly property bool current: wifiState.selectedList === 1 && wifiState.savedNetworks.length === 0
-                    anchors.fill: parent
-                    opacity: current ? 1 : 0
-                    Behavior on opacity { NumberAnimation { duration: 200 } }
-                    visible: opacity > 0
-                    active: visible || current
+                    current: wifiState.selectedList === 1 && wifiState.savedNetworks.length === 0
                     sourceComponent: Item {
                         Text {
                             objectName: "noSavedText"
@@ -200,14 +170,9 @@ Item {
                         }
                     }
                 }
-                Loader {
+                CrossFadeView {
                     objectName: "savedView"
-                    readonly property bool current: wifiState.selectedList === 1 && wifiState.savedNetworks.length > 0
-                    anchors.fill: parent
-                    opacity: current ? 1 : 0
-                    Behavior on opacity { NumberAnimation { duration: 200 } }
-                    visible: opacity > 0
-                    active: visible || current
+                    current: wifiState.selectedList === 1 && wifiState.savedNetworks.length > 0
                     sourceComponent: savedWifiList
                 }
             }
