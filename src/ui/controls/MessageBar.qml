@@ -5,6 +5,8 @@ Rectangle {
     id: bar
     objectName: "messageBar"
     property int durationMs: 4000
+    // How the text breaks into lines (Text.wrapMode).
+    property int wrapMode: Text.WordWrap
     readonly property string text: shownText.value
     readonly property bool shown: visible
 
@@ -48,7 +50,7 @@ Rectangle {
             verticalAlignment: Text.AlignVCenter
             color: "#FFFFFF"
             font.pixelSize: 20
-            wrapMode: Text.WordWrap
+            wrapMode: bar.wrapMode
         }
     }
 

@@ -38,6 +38,14 @@ Item {
                                        } }],
                                     () => wifiState.forgetDialogClosed())
         }
+        function onMessageChanged() {
+            if (wifiState.message !== "") {
+                messageBar.active = true
+                messageBar.item.show(wifiState.message)
+            } else if (messageBar.item) {
+                messageBar.item.hide()
+            }
+        }
     }
 
     CrossFadeView {
@@ -70,27 +78,18 @@ Item {
         sourceComponent: pairedWifi
     }
 
-    // The transient message along the bottom edge (connection errors).
-    Rectangle {
+    // The transient message along the bottom edge (connection errors), made
+    // when the first one comes; the state says how long it stays.
+    Loader {
+        id: messageBar
         objectName: "wifiMessage"
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        height: Math.max(48, messageText.implicitHeight + 32)
-        visible: wifiState.message !== ""
-        color: "#323232"
-        radius: 6
         z: 10
-        Text {
-            id: messageText
-            objectName: "wifiMessageText"
-            anchors.fill: parent
-            anchors.leftMargin: 24
-            anchors.rightMargin: 24
-            verticalAlignment: Text.AlignVCenter
-            text: wifiState.message
-            textFormat: Text.PlainText
+        active: false
+        sourceComponent: MessageBar {
+            radius: 6
+            // A long error name breaks where it must rather than run off the bar.
             wrapMode: Text.Wrap
-            color: "#FFFFFF"
-            font.pixelSize: 20
         }
     }
 

@@ -239,5 +239,44 @@ Item {
             verify(!page.wifiState.savedNetworks.includes("OrvekHome"))
             verify(!page.wifiState.forgetting)
         }
+
+        // A refused activation: its error along the page's bottom edge, as
+        // plain text broken to the bar's width, for four seconds.
+        function test_4_refusedActivationShowsTheMessage() {
+            TestSupport.nmSim(["refuse", "ActivateConnection", "--message", "<b>no</b> way"])
+            const page = openWifi()
+            waitForNetworks(page)
+            let shownAt = 0
+            page.wifiState.messageChanged.connect(() => {
+                if (page.wifiState.message !== "" && shownAt === 0)
+                    shownAt = Date.now()
+            })
+            tapAvailableRow(page, "Orvek-Guest")
+            tryVerify(() => findChild(page, "messageBar") !== null && findChild(page, "messageBar").visible, 10000)
+            const bar = findChild(page, "messageBar")
+            let hiddenAt = 0
+            bar.visibleChanged.connect(() => {
+                if (!bar.visible)
+                    hiddenAt = Date.now()
+            })
+            const text = findChild(bar, "messageText")
+            compare(text.text, "org.freedesktop.NetworkManager.UnknownConnection: <b>no</b> way")
+            compare(text.textFormat, Text.PlainText)
+            compare(text.color, "#ffffff")
+            compare(text.font.pixelSize, 20)
+            compare(bar.color, "#323232")
+            compare(bar.radius, 6)
+            const origin = bar.mapToItem(page, 0, 0)
+            compare(origin.x, 0)
+            compare(origin.y + bar.height, page.height)
+            compare(bar.width, page.width)
+            verify(text.contentWidth <= bar.width - 48, "text " + text.contentWidth + " in " + bar.width)
+            verify(bar.height >= text.contentHeight + 32)
+
+            tryVerify(() => !bar.visible, 10000)
+            // Timers this long may fire up to 5 % early; the clock counts whole milliseconds.
+            verify(hiddenAt - shownAt >= 4000 * 90 / 100, "shown for " + (hiddenAt - shownAt) + " ms")
+            TestSupport.nmSim(["allow", "all"])
+        }
     }
 }
