@@ -64,12 +64,8 @@ QVariant DevicesWidgetState::pairedInfoForView() const
 {
     if (!m_pairedInfo)
         return {};
-    QVariantList rows;
-    for (const StatusRow &row : m_pairedInfo->b())
-        rows.append(QVariantMap { { QStringLiteral("label"), row.a() },
-                                  { QStringLiteral("symbol"), row.b().a() },
-                                  { QStringLiteral("value"), row.b().b() } });
-    return QVariantMap { { QStringLiteral("label"), m_pairedInfo->a() }, { QStringLiteral("rows"), rows } };
+    return QVariantMap { { QStringLiteral("label"), m_pairedInfo->a() },
+                         { QStringLiteral("rows"), statusRowsForView(m_pairedInfo->b()) } };
 }
 
 void DevicesWidgetState::componentComplete()

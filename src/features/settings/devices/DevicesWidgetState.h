@@ -4,6 +4,7 @@
 #include "services/connectivity/AvailableDevice.h"
 #include "services/connectivity/DeviceType.h"
 #include "core/Pair.h"
+#include "core/StatusRows.h"
 
 #include <QList>
 #include <QObject>
@@ -45,7 +46,7 @@ public:
     Q_ENUM(View)
 
     using DevicePair = Pair<QString, QString>;             // deviceName, deviceId
-    using StatusRow = Pair<QString, Pair<QString, QString>>; // label, (symbol, value)
+    using StatusRow = StatusListRow;                       // label, (symbol, value)
     using PairedInfo = Pair<QString, QList<StatusRow>>;    // paired label, status rows
 
     static constexpr int noPairing = -1;

@@ -69,12 +69,8 @@ QVariant WifiWidgetState::pairedNetworkForView() const
 {
     if (!m_shownPairedNetwork)
         return {};
-    QVariantList rows;
-    for (const DetailRow &row : m_shownPairedNetwork->b())
-        rows.append(QVariantMap { { QStringLiteral("label"), row.a() },
-                                  { QStringLiteral("symbol"), row.b().a() },
-                                  { QStringLiteral("value"), row.b().b() } });
-    return QVariantMap { { QStringLiteral("ssid"), m_shownPairedNetwork->a() }, { QStringLiteral("rows"), rows } };
+    return QVariantMap { { QStringLiteral("ssid"), m_shownPairedNetwork->a() },
+                         { QStringLiteral("rows"), statusRowsForView(m_shownPairedNetwork->b()) } };
 }
 
 void WifiWidgetState::setSelectedList(int list)

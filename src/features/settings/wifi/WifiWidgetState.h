@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Pair.h"
+#include "core/StatusRows.h"
 #include "WifiNetworkListModel.h"
 
 #include <QHash>
@@ -50,7 +51,7 @@ public:
     Q_ENUM(View)
 
     using AvailableRow = WifiNetworkListModel::Row;                // label, (strength, secured)
-    using DetailRow = Pair<QString, Pair<QString, QString>>;       // label, (icon, value)
+    using DetailRow = StatusListRow;                               // label, (icon, value)
     using PairedNetwork = Pair<QString, QList<DetailRow>>;         // SSID, detail rows
 
     static constexpr int watcherMs = 100;
