@@ -42,9 +42,15 @@ QVariantList SettingsWidgetState::menu() const
 
 void SettingsWidgetState::componentComplete()
 {
-    m_showSettingsLabel = m_page.isValid() && !m_page.isNull();
+    const bool showLabel = m_page.isValid() && !m_page.isNull();
+    const bool newHeading = m_heading != m_headingParameter;
+    const bool newLabel = m_showSettingsLabel != showLabel;
     m_heading = m_headingParameter;
-    Q_EMIT configured();
+    m_showSettingsLabel = showLabel;
+    if (newHeading)
+        Q_EMIT displayedHeadingChanged();
+    if (newLabel)
+        Q_EMIT showSettingsLabelChanged();
 }
 
 void SettingsWidgetState::select(int index)

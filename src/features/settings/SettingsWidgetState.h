@@ -16,10 +16,12 @@ class SettingsWidgetState : public QObject, public QQmlParserStatus
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(QVariant page MEMBER m_page NOTIFY configured)
-    Q_PROPERTY(QString heading MEMBER m_headingParameter NOTIFY configured)
-    Q_PROPERTY(QString displayedHeading READ displayedHeading NOTIFY configured)
-    Q_PROPERTY(bool showSettingsLabel READ showSettingsLabel NOTIFY configured)
+    // The frame takes its page and heading when complete; a later change of
+    // either is not shown.
+    Q_PROPERTY(QVariant page MEMBER m_page NOTIFY pageChanged)
+    Q_PROPERTY(QString heading MEMBER m_headingParameter NOTIFY headingChanged)
+    Q_PROPERTY(QString displayedHeading READ displayedHeading NOTIFY displayedHeadingChanged)
+    Q_PROPERTY(bool showSettingsLabel READ showSettingsLabel NOTIFY showSettingsLabelChanged)
     Q_PROPERTY(QVariantList menu READ menu CONSTANT)
 public:
     // Icon glyph and label of an entry, and the framed page it opens.
@@ -39,7 +41,10 @@ public:
     void componentComplete() override;
 
 Q_SIGNALS:
-    void configured();
+    void pageChanged();
+    void headingChanged();
+    void displayedHeadingChanged();
+    void showSettingsLabelChanged();
 
 private:
     QList<MenuEntry> m_settingsMenu;

@@ -1,4 +1,5 @@
 #include "services/connectivity/DeviceType.h"
+#include "features/settings/PropertySignals.h"
 #include "features/settings/SettingsWidgetState.h"
 #include "features/settings/SwitcherWidgetState.h"
 #include "ui/navigation/WidgetNavigator.h"
@@ -61,6 +62,40 @@ private Q_SLOTS:
         page.componentComplete();
         QCOMPARE(page.displayedHeading(), QStringLiteral("Wifi"));
         QVERIFY(page.showSettingsLabel());
+    }
+
+    // As QML makes a frame: heading and page set, then completed. Each
+    // property signals its own change once, and only when it changed.
+    void frameSignalsWhatChanged_data()
+    {
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<bool>("withPage");
+        QTest::addColumn<QStringList>("whenSet");
+        QTest::addColumn<QStringList>("whenComplete");
+        QTest::newRow("hub") << "Settings" << false << QStringList { "heading" } << QStringList { "displayedHeading" };
+        QTest::newRow("page") << "Wifi" << true << QStringList { "heading", "page" }
+                              << QStringList { "displayedHeading", "showSettingsLabel" };
+        QTest::newRow("nothing given") << "" << false << QStringList {} << QStringList {};
+    }
+    void frameSignalsWhatChanged()
+    {
+        QFETCH(QString, heading);
+        QFETCH(bool, withPage);
+        QFETCH(QStringList, whenSet);
+        QFETCH(QStringList, whenComplete);
+        SettingsWidgetState frame;
+        PropertySignals heard(&frame);
+        frame.setProperty("heading", heading);
+        if (withPage)
+            frame.setProperty("page", frame.settingsMenu().at(2).b().toVariant().value(QStringLiteral("page")));
+        QCOMPARE(heard.take(), whenSet);
+        // Set again to the same: nothing.
+        frame.setProperty("heading", heading);
+        QCOMPARE(heard.take(), QStringList {});
+        frame.componentComplete();
+        QCOMPARE(heard.take(), whenComplete);
+        QCOMPARE(frame.displayedHeading(), heading);
+        QCOMPARE(frame.showSettingsLabel(), withPage);
     }
 
     void activateProtocolRaisesTheSignalEachTapAndStaysOnTheHub()
