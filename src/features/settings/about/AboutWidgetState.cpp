@@ -60,14 +60,18 @@ void AboutWidgetState::requestVersion()
 
 void AboutWidgetState::setCloudReady()
 {
+    // The check mark and the row's action come together.
     m_cloudReady = true;
     setValue(CloudRow, { {}, Glyph::checkCircle, checkColor });
+    Q_EMIT cloudReadyChanged();
 }
 
 void AboutWidgetState::setValue(RowIndex row, const Value &value)
 {
+    if (m_rows.at(row).value == value)
+        return;
     m_rows[row].value = value;
-    Q_EMIT redrawn();
+    Q_EMIT menuChanged();
 }
 
 void AboutWidgetState::tap(int index)

@@ -22,9 +22,9 @@ class AboutWidgetState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList menu READ menu NOTIFY redrawn)
+    Q_PROPERTY(QVariantList menu READ menu NOTIFY menuChanged)
     Q_PROPERTY(int rowCount READ rowCount CONSTANT)
-    Q_PROPERTY(bool cloudReady READ cloudReady NOTIFY redrawn)
+    Q_PROPERTY(bool cloudReady READ cloudReady NOTIFY cloudReadyChanged)
     Q_PROPERTY(bool lockScreenOpen READ lockScreenOpen NOTIFY lockScreenOpenChanged)
 public:
     enum RowIndex { DeviceIdRow, ServiceRow, CloudRow, ShellRow, RowCount };
@@ -76,8 +76,9 @@ public:
     Q_INVOKABLE void qrDialogClosed();
 
 Q_SIGNALS:
-    // The rows or cloudReady changed.
-    void redrawn();
+    // A row's value changed.
+    void menuChanged();
+    void cloudReadyChanged();
     // The verdict on an entered code, always after onPasscodeEntered has
     // returned.
     void passcodeVerdicts(bool accepted);

@@ -5,6 +5,7 @@
 #include "features/settings/about/AboutWidgetState.h"
 #include "support/BusProbe.h"
 #include "core/Diagnostics.h"
+#include "features/settings/PropertySignals.h"
 #include "ui/theme/Icons.h"
 #include "services/connectivity/OrvekConnManager.h"
 
@@ -43,11 +44,11 @@ std::optional<State::Value> text(const QString &text)
     return State::Value { text, {}, {} };
 }
 
-// Waits for the next redraw; the time since `since` when it came.
-qint64 nextRedraw(State &state, const QElapsedTimer &since, int timeoutMs = 10000)
+// Waits for the next change of a row; the time since `since` when it came.
+qint64 nextRowChange(State &state, const QElapsedTimer &since, int timeoutMs = 10000)
 {
-    QSignalSpy redrawn(&state, &State::redrawn);
-    if (!redrawn.wait(timeoutMs))
+    QSignalSpy menuChanged(&state, &State::menuChanged);
+    if (!menuChanged.wait(timeoutMs))
         return -1;
     return since.elapsed();
 }
@@ -113,18 +114,18 @@ private Q_SLOTS:
         QVERIFY(!rows.at(State::ShellRow).value);
         QVERIFY(!state.cloudReady());
 
-        const qint64 shellAt = nextRedraw(state, sinceOpen);
+        const qint64 shellAt = nextRowChange(state, sinceOpen);
         QVERIFY2(atLeast(shellAt, State::shellVersionMs), qPrintable(QString::number(shellAt)));
         QCOMPARE(rows.at(State::ShellRow).value, text("v0.1.2"));
         QVERIFY(!rows.at(State::ServiceRow).value);
 
-        const qint64 serviceAt = nextRedraw(state, sinceOpen);
+        const qint64 serviceAt = nextRowChange(state, sinceOpen);
         QVERIFY2(atLeast(serviceAt, State::serviceVersionMs), qPrintable(QString::number(serviceAt)));
         QCOMPARE(rows.at(State::ServiceRow).value, text(version));
         QVERIFY(!rows.at(State::CloudRow).value);
         QVERIFY(!state.cloudReady());
 
-        const qint64 cloudAt = nextRedraw(state, sinceOpen);
+        const qint64 cloudAt = nextRowChange(state, sinceOpen);
         QVERIFY2(atLeast(cloudAt, State::cloudReadyMs), qPrintable(QString::number(cloudAt)));
         QVERIFY(state.cloudReady());
         const State::Value check { {}, Glyph::checkCircle, State::checkColor };
@@ -142,6 +143,31 @@ private Q_SLOTS:
         QCOMPARE(menu.at(2).toMap().value("symbol").toString(), Glyph::cloud);
         QVERIFY(menu.at(2).toMap().value("tappable").toBool());
         QVERIFY(!menu.at(3).toMap().value("tappable").toBool());
+    }
+
+    // Each row's value is one signal of the menu; the check mark and
+    // cloudReady come in one step, so the row's action is there whichever
+    // signal the view hears first. The lock's flag signals each way once.
+    void eachChangeSignalsOnce()
+    {
+        State state;
+        PropertySignals heard(&state);
+        bool checkCameWithAction = false;
+        connect(&state, &State::menuChanged, &state, [&] {
+            if (state.rows().at(State::CloudRow).value)
+                checkCameWithAction = state.cloudReady();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(state.cloudReady() && state.rows().at(State::ServiceRow).value, 10000);
+        QCOMPARE(heard.take(), (QStringList { "cloudReady", "menu", "menu", "menu" }));
+        QVERIFY(checkCameWithAction);
+
+        state.connectCloudQR();
+        QCOMPARE(heard.take(), QStringList { "lockScreenOpen" });
+        state.connectCloudQR();
+        state.onPasscodeCancelled();
+        QCOMPARE(heard.take(), QStringList { "lockScreenOpen" });
+        state.onPasscodeCancelled();
+        QCOMPARE(heard.take(), QStringList {});
     }
 
     // No service, or a Version that is not a text: the row keeps its
@@ -189,9 +215,9 @@ private Q_SLOTS:
         sinceOpen.start();
 
         state.tap(State::CloudRow);
-        QVERIFY(nextRedraw(state, sinceOpen) > 0); // 1 s
+        QVERIFY(nextRowChange(state, sinceOpen) > 0); // 1 s
         state.connectCloudQR();
-        QVERIFY(nextRedraw(state, sinceOpen) > 0); // 1.5 s and the version
+        QVERIFY(nextRowChange(state, sinceOpen) > 0); // 1.5 s and the version
         state.tap(State::CloudRow);
         QVERIFY(!state.cloudReady());
         QCOMPARE(lockRequested.count(), 0);
@@ -275,7 +301,7 @@ private Q_SLOTS:
     {
         QVERIFY(cm({ "stop" }));
         auto closed = std::make_unique<State>();
-        QSignalSpy closedRedrawn(closed.get(), &State::redrawn);
+        PropertySignals closedSignals(closed.get());
         QSignalSpy closedVerdicts(closed.get(), &State::passcodeVerdicts);
         closed->onPasscodeEntered(rightCode); // its verdict is pending too
         State open;
@@ -285,7 +311,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 1, 10000);
         QVERIFY(BusProbe::roundTrip());
         QCOMPARE(m_lines.size(), 1);
-        QCOMPARE(closedRedrawn.count(), 0);
+        QCOMPARE(closedSignals.signalled(), QStringList {});
         QCOMPARE(closedVerdicts.count(), 0);
     }
 
