@@ -67,10 +67,11 @@ Item {
         ColumnLayout {
             id: paired
             // Kept while the view fades out after the device went.
-            property var info: devicesState.pairedInfo
+            property var info
+            Component.onCompleted: info = devicesState.pairedInfo
             Connections {
                 target: devicesState
-                function onRedrawn() {
+                function onPairedInfoChanged() {
                     if (devicesState.pairedInfo)
                         paired.info = devicesState.pairedInfo
                 }

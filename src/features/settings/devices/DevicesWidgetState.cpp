@@ -52,7 +52,8 @@ void DevicesWidgetState::setDevice(Device device)
     if (m_opened || device == this->device())
         return;
     m_deviceType = DeviceType(int(device));
-    Q_EMIT configured();
+    Q_EMIT deviceTypeChanged();
+    Q_EMIT pairedLabelChanged();
 }
 
 QString DevicesWidgetState::pairedLabel() const
@@ -79,7 +80,7 @@ void DevicesWidgetState::open()
         return;
     m_opened = true;
     m_deviceIcon = m_deviceType == DeviceType::Scale ? Glyph::scale : Glyph::watch;
-    Q_EMIT configured();
+    Q_EMIT deviceIconChanged();
 
     // Listening with this object as context: the subscriptions end with the page.
     if (m_deviceType == DeviceType::Scale) {
@@ -107,23 +108,18 @@ void DevicesWidgetState::onAvailable(const QList<AvailableDevice> &devices)
         list.append({ device.deviceName, device.deviceId });
 
     if (m_deviceType == DeviceType::Scale) {
+        // While paired the list waits for the next rebuild.
         m_availableDevices = list;
-        // While paired the list waits for the next redraw.
         if (!m_pairedInfo)
-            redraw();
+            rebuild();
         return;
     }
 
     // The biosensor's list is dropped 3 s after an empty one, whatever
     // arrived in between.
-    if (list.isEmpty()) {
-        after(biosensorEmptyingMs, [this] {
-            m_availableDevices.clear();
-            redraw();
-        });
-    }
-    m_availableDevices = list;
-    redraw();
+    if (list.isEmpty())
+        after(biosensorEmptyingMs, [this] { rebuild([this] { m_availableDevices.clear(); }); });
+    rebuild([&] { m_availableDevices = list; });
 }
 
 void DevicesWidgetState::onScaleHealth(quint32 code)
@@ -145,24 +141,23 @@ void DevicesWidgetState::onBiosensorHealth(quint32 code)
 void DevicesWidgetState::onPaired(bool paired)
 {
     if (!paired) {
-        m_pairedInfo.reset();
-        redraw();
+        rebuild([this] { m_pairedInfo.reset(); });
         return;
     }
     if (m_pairedInfo)
         return;
     const StatusRow status { QStringLiteral("Status"), { m_deviceIcon, QStringLiteral("Connected") } };
-    m_pairingIndex = noPairing;
-    m_pairedInfo = PairedInfo { pairedLabel(), { status } };
-    redraw();
+    rebuild([&] {
+        m_pairingIndex = noPairing;
+        m_pairedInfo = PairedInfo { pairedLabel(), { status } };
+    });
 }
 
 void DevicesWidgetState::connect(int index)
 {
     if (m_pairingIndex != noPairing || index < 0 || index >= m_availableDevices.size())
         return;
-    m_pairingIndex = index;
-    redraw();
+    rebuild([this, index] { m_pairingIndex = index; });
 
     const QString deviceId = m_availableDevices.at(index).b();
     // The answer is not used: only a health signal ends the pairing state.
@@ -180,8 +175,7 @@ void DevicesWidgetState::connect(int index)
 
 void DevicesWidgetState::disconnect()
 {
-    m_disconnecting = true;
-    redraw();
+    rebuild([this] { m_disconnecting = true; });
 
     auto done = [this](const ConnectivityResult<bool> &result) {
         if (!result.ok()) {
@@ -190,9 +184,10 @@ void DevicesWidgetState::disconnect()
             return;
         }
         after(disconnectFallbackMs, [this] {
-            m_disconnecting = false;
-            m_pairedInfo.reset();
-            redraw();
+            rebuild([this] {
+                m_disconnecting = false;
+                m_pairedInfo.reset();
+            });
         });
     };
     if (m_deviceType == DeviceType::Scale)
@@ -201,8 +196,23 @@ void DevicesWidgetState::disconnect()
         m_cm.callUnpairBiosensor(this, done);
 }
 
-void DevicesWidgetState::redraw()
+namespace {
+// What the view binds to that a rebuild may change; compared before and after.
+struct Bound
 {
+    int pairingIndex;
+    bool disconnecting;
+    std::optional<DevicesWidgetState::PairedInfo> pairedInfo;
+    DevicesWidgetState::View view;
+};
+} // namespace
+
+void DevicesWidgetState::rebuild(const std::function<void()> &changes)
+{
+    const auto bound = [this] { return Bound { m_pairingIndex, m_disconnecting, m_pairedInfo, m_view }; };
+    const Bound before = bound();
+    if (changes)
+        changes();
     if (m_pairedInfo)
         m_view = Paired;
     else if (!m_availableDevices.isEmpty())
@@ -210,8 +220,18 @@ void DevicesWidgetState::redraw()
     else
         m_view = Loading;
     m_model.show(m_availableDevices, m_pairingIndex);
-    ++m_redrawCount;
-    Q_EMIT redrawn();
+    ++m_rebuildCount;
+
+    const Bound after = bound();
+    if (after.pairingIndex != before.pairingIndex)
+        Q_EMIT pairingIndexChanged();
+    if (after.disconnecting != before.disconnecting)
+        Q_EMIT disconnectingChanged();
+    if (after.pairedInfo != before.pairedInfo)
+        Q_EMIT pairedInfoChanged();
+    if (after.view != before.view)
+        Q_EMIT viewChanged();
+    Q_EMIT rebuilt();
 }
 
 // A one-shot action owned by the page: it never runs once the page is gone.

@@ -21,23 +21,23 @@ class ComOrvekConnectivityManager;
 // it shows comes from the connectivity manager's signals that arrive while
 // the page is open; nothing is kept between visits.
 //
-// The view follows redrawn(): every property the view binds to notifies
-// through it, so a change that the page does not redraw (the scale's list
+// The page is rebuilt in steps: each step applies its changes, draws the
+// list, and only then signals the properties that changed, so the view never
+// sees half of a step. A list that comes without a rebuild (the scale's,
 // while the paired view is shown) stays off the screen until the next one.
 class DevicesWidgetState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(Device deviceType READ device WRITE setDevice NOTIFY configured)
-    Q_PROPERTY(QString deviceIcon READ deviceIcon NOTIFY configured)
-    Q_PROPERTY(QString pairedLabel READ pairedLabel NOTIFY configured)
+    Q_PROPERTY(Device deviceType READ device WRITE setDevice NOTIFY deviceTypeChanged)
+    Q_PROPERTY(QString deviceIcon READ deviceIcon NOTIFY deviceIconChanged)
+    Q_PROPERTY(QString pairedLabel READ pairedLabel NOTIFY pairedLabelChanged)
     Q_PROPERTY(AvailableDeviceListModel *devices READ devices CONSTANT)
-    Q_PROPERTY(int pairingIndex READ pairingIndex NOTIFY redrawn)
-    Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY redrawn)
-    Q_PROPERTY(QVariant pairedInfo READ pairedInfoForView NOTIFY redrawn)
-    Q_PROPERTY(View view READ view NOTIFY redrawn)
-    Q_PROPERTY(int redrawCount READ redrawCount NOTIFY redrawn)
+    Q_PROPERTY(int pairingIndex READ pairingIndex NOTIFY pairingIndexChanged)
+    Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY disconnectingChanged)
+    Q_PROPERTY(QVariant pairedInfo READ pairedInfoForView NOTIFY pairedInfoChanged)
+    Q_PROPERTY(View view READ view NOTIFY viewChanged)
 public:
     // DeviceType for QML; the hub passes it as a number.
     enum Device { Biosensor = int(DeviceType::Biosensor), Scale = int(DeviceType::Scale) };
@@ -70,9 +70,10 @@ public:
     const std::optional<PairedInfo> &pairedInfo() const { return m_pairedInfo; }
     // null, or {label, rows: [{label, symbol, value}]}.
     QVariant pairedInfoForView() const;
-    // The view of the last redraw.
+    // The view of the last rebuild.
     View view() const { return m_view; }
-    int redrawCount() const { return m_redrawCount; }
+    // How many rebuild steps the page has taken.
+    int rebuildCount() const { return m_rebuildCount; }
 
     // Tap on row `index` of the list: pairs that device. Ignored while a
     // pairing is under way or for a row that is not there.
@@ -84,9 +85,15 @@ public:
     void componentComplete() override;
 
 Q_SIGNALS:
-    void configured();
-    // The page was drawn again from the present state.
-    void redrawn();
+    void deviceTypeChanged();
+    void deviceIconChanged();
+    void pairedLabelChanged();
+    void pairingIndexChanged();
+    void disconnectingChanged();
+    void pairedInfoChanged();
+    void viewChanged();
+    // A rebuild step ended, after the signals of the properties it changed.
+    void rebuilt();
 
 private:
     void open();
@@ -94,7 +101,9 @@ private:
     void onPaired(bool paired);
     void onScaleHealth(quint32 code);
     void onBiosensorHealth(quint32 code);
-    void redraw();
+    // One rebuild step: `changes` applied, the view and the list drawn from
+    // the fields, then the signals of what changed.
+    void rebuild(const std::function<void()> &changes = {});
     void after(int ms, std::function<void()> action);
 
     ComOrvekConnectivityManager &m_cm;
@@ -109,5 +118,5 @@ private:
 
     AvailableDeviceListModel m_model;
     View m_view = Loading;
-    int m_redrawCount = 0;
+    int m_rebuildCount = 0;
 };

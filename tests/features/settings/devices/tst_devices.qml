@@ -132,11 +132,24 @@ Item {
             verify(!button.loading)
 
             // Disconnect: the button spins and can still be tapped; the
-            // page goes back to the list.
+            // page goes back to the list, the paired view keeping its
+            // contents while it fades out.
+            const paired = findChild(page, "pairedView")
+            const labelsWhileFading = []
+            const sampleLabel = () => {
+                const label = findChild(paired, "pairedLabel")
+                if (page.devicesState.view !== DevicesWidgetState.Paired && label)
+                    labelsWhileFading.push(label.text)
+            }
+            // From the moment the view turns, and on each step of the fade.
+            page.devicesState.viewChanged.connect(sampleLabel)
+            paired.opacityChanged.connect(sampleLabel)
             mouseClick(button)
             verify(button.loading)
             verify(button.enabled)
             tryVerify(() => shownView(page) === "listView", 6000)
+            verify(labelsWhileFading.length > 0)
+            verify(labelsWhileFading.every(label => label === "VodO Scale"), labelsWhileFading.join())
             tryVerify(() => !page.devicesState.disconnecting, 6000)
             compare(pairCalls("UnpairScale").length, 1)
             verify(row(page, 0).enabled)
@@ -173,7 +186,7 @@ Item {
                 if (loading.opacity === 0)
                     faded = Date.now()
             })
-            page.devicesState.redrawn.connect(() => switched = Date.now())
+            page.devicesState.viewChanged.connect(() => switched = Date.now())
             TestSupport.cm(["emit", "AvailableScales", "S=1"])
             tryVerify(() => !loading.visible && list.opacity === 1, 2000)
             verify(bothHalfShown)

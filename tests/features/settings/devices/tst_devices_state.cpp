@@ -1,8 +1,9 @@
 // The pairing page's state against the connectivity manager stand-in: the
-// views it chooses, its redraws, the pairing and unpairing calls and the
-// timed rules of each device.
+// views it chooses, its rebuilds and property signals, the pairing and
+// unpairing calls and the timed rules of each device.
 #include "support/BusProbe.h"
 #include "core/Diagnostics.h"
+#include "features/settings/PropertySignals.h"
 #include "features/settings/devices/DevicesWidgetState.h"
 #include "ui/theme/Icons.h"
 #include "services/connectivity/OrvekConnManager.h"
@@ -67,22 +68,22 @@ class DevicesStateTest : public QObject
         return state;
     }
 
-    // Sends a signal from the service and waits for the page to redraw.
-    static bool redrawOn(State &state, const QStringList &arguments)
+    // Sends a signal from the service and waits for the page to rebuild.
+    static bool rebuildOn(State &state, const QStringList &arguments)
     {
-        QSignalSpy redrawn(&state, &State::redrawn);
+        QSignalSpy rebuilt(&state, &State::rebuilt);
         if (!cm(arguments))
             return false;
-        return !redrawn.isEmpty() || redrawn.wait(5000);
+        return !rebuilt.isEmpty() || rebuilt.wait(5000);
     }
 
-    // Sends a signal from the service; returns how many redraws it caused.
-    static int redrawsOn(State &state, const QStringList &arguments)
+    // Sends a signal from the service; returns how many rebuilds it caused.
+    static int rebuildsOn(State &state, const QStringList &arguments)
     {
-        const int before = state.redrawCount();
+        const int before = state.rebuildCount();
         if (!cm(arguments) || !BusProbe::roundTrip())
             return -1;
-        return state.redrawCount() - before;
+        return state.rebuildCount() - before;
     }
 
     static QString calls(const QString &member)
@@ -131,6 +132,24 @@ private Q_SLOTS:
         QVERIFY(state->pairedInfoForView().isNull());
     }
 
+    // Made by QML: the device is set before the page opens, and only then.
+    void deviceIsSetOnceBeforeOpening()
+    {
+        State state;
+        PropertySignals heard(&state);
+        state.setDevice(State::Biosensor);
+        QCOMPARE(heard.take(), (QStringList { "deviceType", "pairedLabel" }));
+        state.setDevice(State::Biosensor);
+        QCOMPARE(heard.take(), QStringList {});
+        state.componentComplete();
+        QCOMPARE(heard.take(), QStringList { "deviceIcon" });
+        QCOMPARE(state.deviceIcon(), Glyph::watch);
+        state.setDevice(State::Scale);
+        QCOMPARE(heard.take(), QStringList {});
+        QCOMPARE(state.deviceType(), DeviceType::Biosensor);
+        QCOMPARE(state.pairedLabel(), QStringLiteral("BioSensor"));
+    }
+
     // Names and ids pass unchanged, in the order received; markup too
     // (the view shows them as plain text).
     void listShowsTheDevicesInOrder_data()
@@ -144,7 +163,7 @@ private Q_SLOTS:
         QFETCH(DeviceType, type);
         const auto state = open(type);
         const QStringList devices { "Scale S2=C4:7F:51:0A:11:02", "<b>Scale</b>=a &lt; b", QStringLiteral("Café=x") };
-        QVERIFY(redrawOn(*state, emitArgs(availableSignal(type), devices)));
+        QVERIFY(rebuildOn(*state, emitArgs(availableSignal(type), devices)));
         QCOMPARE(state->view(), State::List);
         QCOMPARE(shownRows(*state), devices);
         QCOMPARE(state->availableDevices().at(1), State::DevicePair("<b>Scale</b>", "a &lt; b"));
@@ -174,8 +193,8 @@ private Q_SLOTS:
         QFETCH(bool, paired);
         QFETCH(QString, name);
         const auto state = open(type);
-        QVERIFY(redrawOn(*state, emitArgs(availableSignal(type), { "Dev=1" })));
-        QVERIFY(redrawOn(*state, emitArgs(healthSignal(type), { QString::number(code) })));
+        QVERIFY(rebuildOn(*state, emitArgs(availableSignal(type), { "Dev=1" })));
+        QVERIFY(rebuildOn(*state, emitArgs(healthSignal(type), { QString::number(code) })));
         QCOMPARE(state->view(), paired ? State::Paired : State::List);
         QCOMPARE(bool(state->pairedInfo()), paired);
         if (paired) {
@@ -201,17 +220,17 @@ private Q_SLOTS:
     void biosensorPairedThenPairing()
     {
         const auto state = open(DeviceType::Biosensor);
-        QVERIFY(redrawOn(*state, emitArgs("BiosensorHealth", { "7" })));
+        QVERIFY(rebuildOn(*state, emitArgs("BiosensorHealth", { "7" })));
         QCOMPARE(state->view(), State::Paired);
         QCOMPARE(state->pairedInfo()->a(), QStringLiteral("BioSensor"));
-        QVERIFY(redrawOn(*state, emitArgs("BiosensorHealth", { "1" })));
+        QVERIFY(rebuildOn(*state, emitArgs("BiosensorHealth", { "1" })));
         QCOMPARE(state->view(), State::Loading);
         QVERIFY(!state->pairedInfo());
         QCOMPARE(m_lines, (QStringList { "###### biosensor status: biosensorStatus.paired",
                                          "###### biosensor status: biosensorStatus.pairing" }));
     }
 
-    void secondPairedSignalDoesNotRedraw_data()
+    void secondPairedSignalDoesNotRebuild_data()
     {
         QTest::addColumn<DeviceType>("type");
         QTest::addColumn<QString>("first");
@@ -220,21 +239,21 @@ private Q_SLOTS:
         QTest::newRow("scale transmitting twice") << DeviceType::Scale << "3" << "3";
         QTest::newRow("biosensor paired, connected") << DeviceType::Biosensor << "7" << "0";
     }
-    void secondPairedSignalDoesNotRedraw()
+    void secondPairedSignalDoesNotRebuild()
     {
         QFETCH(DeviceType, type);
         QFETCH(QString, first);
         QFETCH(QString, second);
         const auto state = open(type);
-        QVERIFY(redrawOn(*state, emitArgs(healthSignal(type), { first })));
+        QVERIFY(rebuildOn(*state, emitArgs(healthSignal(type), { first })));
         QCOMPARE(state->view(), State::Paired);
-        QCOMPARE(redrawsOn(*state, emitArgs(healthSignal(type), { second })), 0);
+        QCOMPARE(rebuildsOn(*state, emitArgs(healthSignal(type), { second })), 0);
         QCOMPARE(state->view(), State::Paired);
         if (type == DeviceType::Biosensor)
-            QCOMPARE(m_lines.size(), 2); // heard, though not redrawn
+            QCOMPARE(m_lines.size(), 2); // heard, though not rebuilt
     }
 
-    // Codes outside the tables are ignored: no redraw, no diagnostic.
+    // Codes outside the tables are ignored: no rebuild, no diagnostic.
     void unknownHealthCodeIsIgnored_data()
     {
         QTest::addColumn<DeviceType>("type");
@@ -248,9 +267,9 @@ private Q_SLOTS:
         QFETCH(DeviceType, type);
         QFETCH(QString, code);
         const auto state = open(type);
-        QVERIFY(redrawOn(*state, emitArgs(healthSignal(type), { type == DeviceType::Scale ? "5" : "7" })));
+        QVERIFY(rebuildOn(*state, emitArgs(healthSignal(type), { type == DeviceType::Scale ? "5" : "7" })));
         m_lines.clear();
-        QCOMPARE(redrawsOn(*state, emitArgs(healthSignal(type), { code })), 0);
+        QCOMPARE(rebuildsOn(*state, emitArgs(healthSignal(type), { code })), 0);
         QCOMPARE(state->view(), State::Paired);
         QVERIFY(m_lines.isEmpty());
     }
@@ -259,8 +278,8 @@ private Q_SLOTS:
     void wrongSignatureChangesNothing()
     {
         const auto state = open(DeviceType::Scale);
-        QCOMPARE(redrawsOn(*state, { "emit", "ScaleHealth", "--signature", "s", "hello" }), 0);
-        QCOMPARE(redrawsOn(*state, { "emit", "AvailableScales", "--signature", "as", "[\"a\"]" }), 0);
+        QCOMPARE(rebuildsOn(*state, { "emit", "ScaleHealth", "--signature", "s", "hello" }), 0);
+        QCOMPARE(rebuildsOn(*state, { "emit", "AvailableScales", "--signature", "as", "[\"a\"]" }), 0);
         QCOMPARE(state->view(), State::Loading);
     }
 
@@ -269,29 +288,29 @@ private Q_SLOTS:
     void scaleListWaitsWhilePaired()
     {
         const auto state = open(DeviceType::Scale);
-        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "Old=1" })));
-        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "5" })));
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "Old=1" })));
+        QVERIFY(rebuildOn(*state, emitArgs("ScaleHealth", { "5" })));
         QSignalSpy resets(state->devices(), &QAbstractItemModel::modelReset);
 
-        QCOMPARE(redrawsOn(*state, emitArgs("AvailableScales", { "New A=2", "New B=3" })), 0);
+        QCOMPARE(rebuildsOn(*state, emitArgs("AvailableScales", { "New A=2", "New B=3" })), 0);
         QCOMPARE(state->availableDevices().size(), 2); // kept...
         QCOMPARE(shownRows(*state), QStringList { "Old=1" }); // ...but not drawn
         QCOMPARE(resets.count(), 0);
         QCOMPARE(state->view(), State::Paired);
 
         // Not paired: the waiting list shows.
-        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "4" })));
+        QVERIFY(rebuildOn(*state, emitArgs("ScaleHealth", { "4" })));
         QCOMPARE(state->view(), State::List);
         QCOMPARE(shownRows(*state), (QStringList { "New A=2", "New B=3" }));
         QCOMPARE(resets.count(), 1);
     }
 
-    // The biosensor's page redraws its list even under the paired view.
-    void biosensorListRedrawsWhilePaired()
+    // The biosensor's page rebuilds its list even under the paired view.
+    void biosensorListRebuildsWhilePaired()
     {
         const auto state = open(DeviceType::Biosensor);
-        QVERIFY(redrawOn(*state, emitArgs("BiosensorHealth", { "0" })));
-        QCOMPARE(redrawsOn(*state, emitArgs("AvailableBiosensors", { "Band=1" })), 1);
+        QVERIFY(rebuildOn(*state, emitArgs("BiosensorHealth", { "0" })));
+        QCOMPARE(rebuildsOn(*state, emitArgs("AvailableBiosensors", { "Band=1" })), 1);
         QCOMPARE(state->view(), State::Paired);
         QCOMPARE(shownRows(*state), QStringList { "Band=1" });
     }
@@ -304,24 +323,24 @@ private Q_SLOTS:
         // Started before the signal is sent, so the page's 3 s run inside it.
         QElapsedTimer sinceEmpty;
         sinceEmpty.start();
-        QVERIFY(redrawOn(*state, emitArgs("AvailableBiosensors", {})));
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableBiosensors", {})));
         QCOMPARE(state->view(), State::Loading);
 
         QTest::qWait(1000); // the rule is about time: the second list comes 1 s later
-        QVERIFY(redrawOn(*state, emitArgs("AvailableBiosensors", { "Band A=1", "Band B=2" })));
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableBiosensors", { "Band A=1", "Band B=2" })));
         QCOMPARE(state->view(), State::List);
         QCOMPARE(shownRows(*state).size(), 2);
 
-        QSignalSpy redrawn(state.get(), &State::redrawn);
-        QVERIFY(redrawn.wait(5000));
+        QSignalSpy rebuilt(state.get(), &State::rebuilt);
+        QVERIFY(rebuilt.wait(5000));
         QCOMPARE(state->view(), State::Loading);
         QVERIFY(state->availableDevices().isEmpty());
         QVERIFY2(sinceEmpty.elapsed() >= State::biosensorEmptyingMs * 95 / 100,
                  qPrintable(QString::number(sinceEmpty.elapsed())));
 
         // A list that comes after that stays.
-        QVERIFY(redrawOn(*state, emitArgs("AvailableBiosensors", { "Band C=3" })));
-        QVERIFY(!redrawn.wait(State::biosensorEmptyingMs + 500));
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableBiosensors", { "Band C=3" })));
+        QVERIFY(!rebuilt.wait(State::biosensorEmptyingMs + 500));
         QCOMPARE(state->view(), State::List);
     }
 
@@ -329,12 +348,12 @@ private Q_SLOTS:
     void scaleEmptyListShowsLoadingAtOnce()
     {
         const auto state = open(DeviceType::Scale);
-        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "S=1" })));
-        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", {})));
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "S=1" })));
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", {})));
         QCOMPARE(state->view(), State::Loading);
-        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "S=1" })));
-        QSignalSpy redrawn(state.get(), &State::redrawn);
-        QVERIFY(!redrawn.wait(State::biosensorEmptyingMs + 500));
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "S=1" })));
+        QSignalSpy rebuilt(state.get(), &State::rebuilt);
+        QVERIFY(!rebuilt.wait(State::biosensorEmptyingMs + 500));
         QCOMPARE(state->view(), State::List);
     }
 
@@ -352,19 +371,19 @@ private Q_SLOTS:
         QFETCH(DeviceType, type);
         QFETCH(QString, member);
         const auto state = open(type);
-        QVERIFY(redrawOn(*state, emitArgs(availableSignal(type), { "First=AA:01", "Second=AA:02" })));
+        QVERIFY(rebuildOn(*state, emitArgs(availableSignal(type), { "First=AA:01", "Second=AA:02" })));
         QSignalSpy resets(state->devices(), &QAbstractItemModel::modelReset);
 
-        QSignalSpy redrawn(state.get(), &State::redrawn);
+        QSignalSpy rebuilt(state.get(), &State::rebuilt);
         state->connect(1);
-        QCOMPARE(redrawn.count(), 1);
+        QCOMPARE(rebuilt.count(), 1);
         QCOMPARE(state->pairingIndex(), 1);
         QCOMPARE(shownRows(*state), (QStringList { "First=AA:01", "Second=AA:02*" }));
         QCOMPARE(resets.count(), 0); // the same rows, only the spinner moved
 
         // Other rows do nothing meanwhile.
         state->connect(0);
-        QCOMPARE(redrawn.count(), 1);
+        QCOMPARE(rebuilt.count(), 1);
         QCOMPARE(state->pairingIndex(), 1);
 
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 5000);
@@ -384,7 +403,7 @@ private Q_SLOTS:
     {
         QVERIFY(cm({ "reply", "PairScale", "error" }));
         const auto state = open(DeviceType::Scale);
-        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "First=1", "Second=2" })));
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "First=1", "Second=2" })));
         state->connect(0);
         QTRY_VERIFY_WITH_TIMEOUT(!m_lines.isEmpty(), 5000);
         QVERIFY2(m_lines.first().contains("PairScale"), qPrintable(m_lines.first()));
@@ -393,7 +412,7 @@ private Q_SLOTS:
         state->connect(1);
         QCOMPARE(state->pairingIndex(), 0);
 
-        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "3" })));
+        QVERIFY(rebuildOn(*state, emitArgs("ScaleHealth", { "3" })));
         QCOMPARE(state->view(), State::Paired);
         QCOMPARE(state->pairingIndex(), State::noPairing);
         QCOMPARE(state->pairedInfo()->a(), QStringLiteral("VodO Scale"));
@@ -403,11 +422,11 @@ private Q_SLOTS:
     void connectOutOfRangeDoesNothing()
     {
         const auto state = open(DeviceType::Scale);
-        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "Only=1" })));
-        const int redraws = state->redrawCount();
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "Only=1" })));
+        const int rebuilds = state->rebuildCount();
         state->connect(-1);
         state->connect(1);
-        QCOMPARE(state->redrawCount(), redraws);
+        QCOMPARE(state->rebuildCount(), rebuilds);
         QCOMPARE(state->pairingIndex(), State::noPairing);
         QVERIFY(BusProbe::roundTrip());
         QCOMPARE(calls("PairScale"), QString());
@@ -430,16 +449,16 @@ private Q_SLOTS:
         QFETCH(QString, member);
         QFETCH(QString, paired);
         const auto state = open(type);
-        QVERIFY(redrawOn(*state, emitArgs(healthSignal(type), { paired })));
-        // The scale's page does not redraw for it, the biosensor's does.
-        QCOMPARE(redrawsOn(*state, emitArgs(availableSignal(type), { "Waiting=W1" })),
+        QVERIFY(rebuildOn(*state, emitArgs(healthSignal(type), { paired })));
+        // The scale's page does not rebuild for it, the biosensor's does.
+        QCOMPARE(rebuildsOn(*state, emitArgs(availableSignal(type), { "Waiting=W1" })),
                  type == DeviceType::Scale ? 0 : 1);
 
         QElapsedTimer sinceTap;
         sinceTap.start();
-        QSignalSpy redrawn(state.get(), &State::redrawn);
+        QSignalSpy rebuilt(state.get(), &State::rebuilt);
         state->disconnect();
-        QCOMPARE(redrawn.count(), 1);
+        QCOMPARE(rebuilt.count(), 1);
         QVERIFY(state->disconnecting());
         QCOMPARE(state->view(), State::Paired);
 
@@ -448,7 +467,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::List, 5000);
         QVERIFY(state->disconnecting());
         QCOMPARE(shownRows(*state), QStringList { "Waiting=W1" });
-        QVERIFY(redrawOn(*state, emitArgs(healthSignal(type), { paired })));
+        QVERIFY(rebuildOn(*state, emitArgs(healthSignal(type), { paired })));
         QCOMPARE(state->view(), State::Paired);
 
         // The fall back.
@@ -466,12 +485,12 @@ private Q_SLOTS:
     {
         QVERIFY(cm({ "reply", "UnpairScale", "error" }));
         const auto state = open(DeviceType::Scale);
-        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "1" })));
+        QVERIFY(rebuildOn(*state, emitArgs("ScaleHealth", { "1" })));
         state->disconnect();
         QTRY_VERIFY_WITH_TIMEOUT(!m_lines.isEmpty(), 5000);
         QVERIFY2(m_lines.first().contains("UnpairScale"), qPrintable(m_lines.first()));
-        QSignalSpy redrawn(state.get(), &State::redrawn);
-        QVERIFY(!redrawn.wait(State::disconnectFallbackMs + 500));
+        QSignalSpy rebuilt(state.get(), &State::rebuilt);
+        QVERIFY(!rebuilt.wait(State::disconnectFallbackMs + 500));
         QVERIFY(state->disconnecting());
         QCOMPARE(state->view(), State::Paired);
 
@@ -479,18 +498,18 @@ private Q_SLOTS:
         state->disconnect();
         QTRY_COMPARE_WITH_TIMEOUT(calls("UnpairScale").count("UnpairScale"), 2, 5000);
 
-        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "4" })));
+        QVERIFY(rebuildOn(*state, emitArgs("ScaleHealth", { "4" })));
         QCOMPARE(state->view(), State::Loading);
     }
 
-    // A long list is one model reset and one redraw.
+    // A long list is one model reset and one rebuild.
     void longListIsOneReset()
     {
         const auto state = open(DeviceType::Scale);
         QSignalSpy resets(state->devices(), &QAbstractItemModel::modelReset);
         QSignalSpy inserts(state->devices(), &QAbstractItemModel::rowsInserted);
-        QVERIFY(redrawOn(*state, { "advertise", "scales", "--count", "10000" }));
-        QCOMPARE(state->redrawCount(), 1);
+        QVERIFY(rebuildOn(*state, { "advertise", "scales", "--count", "10000" }));
+        QCOMPARE(state->rebuildCount(), 1);
         QCOMPARE(resets.count(), 1);
         QCOMPARE(inserts.count(), 0);
         QCOMPARE(state->devices()->rowCount(), 10000);
@@ -511,7 +530,7 @@ private Q_SLOTS:
         const int answerMs = 1500;
         QVERIFY(cm({ "reply", "UnpairScale", "true", "--delay-ms", QString::number(answerMs) }));
         const auto state = open(DeviceType::Scale);
-        QVERIFY(redrawOn(*state, emitArgs("ScaleHealth", { "5" })));
+        QVERIFY(rebuildOn(*state, emitArgs("ScaleHealth", { "5" })));
         QElapsedTimer sinceTap;
         sinceTap.start();
         state->disconnect();
@@ -519,6 +538,36 @@ private Q_SLOTS:
         QVERIFY2(sinceTap.elapsed() >= (answerMs + State::disconnectFallbackMs) * 95 / 100,
                  qPrintable(QString::number(sinceTap.elapsed())));
         QCOMPARE(state->view(), State::Loading);
+    }
+
+    // Each step signals the properties it changed, each once, and nothing
+    // else; whenever the view turns, the rest of its step is already there.
+    void signalsOnlyWhatChanged()
+    {
+        const auto state = open(DeviceType::Scale);
+        PropertySignals heard(state.get());
+        bool wholeStepSeen = true;
+        QObject::connect(state.get(), &State::viewChanged, state.get(), [&] {
+            const bool spinning = shownRows(*state).join(' ').contains('*');
+            if (state->view() == State::Paired)
+                wholeStepSeen &= state->pairedInfo() && state->pairingIndex() == State::noPairing && !spinning;
+            else
+                wholeStepSeen &= !state->pairedInfo() && state->devices()->rowCount() > 0;
+        });
+
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "First=AA:01", "Second=AA:02" })));
+        QCOMPARE(heard.take(), QStringList { "view" });
+        state->connect(1);
+        QCOMPARE(heard.take(), QStringList { "pairingIndex" });
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 5000);
+        QCOMPARE(heard.take(), (QStringList { "pairedInfo", "pairingIndex", "view" }));
+
+        state->disconnect();
+        QCOMPARE(heard.take(), QStringList { "disconnecting" });
+        // The report of the unpaired scale and the fall back, in either order.
+        QTRY_VERIFY_WITH_TIMEOUT(state->view() == State::List && !state->disconnecting(), 10000);
+        QCOMPARE(heard.take(), (QStringList { "disconnecting", "pairedInfo", "view" }));
+        QVERIFY(wholeStepSeen);
     }
 
     // A pairing call that is never answered: an open page keeps its
@@ -534,7 +583,7 @@ private Q_SLOTS:
         QFETCH(bool, closeFirst);
         QVERIFY(cm({ "reply", "PairBiosensor", "never" }));
         auto state = open(DeviceType::Biosensor);
-        QVERIFY(redrawOn(*state, emitArgs("AvailableBiosensors", { "Band=B1" })));
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableBiosensors", { "Band=B1" })));
         state->connect(0);
         QTRY_COMPARE_WITH_TIMEOUT(calls("PairBiosensor").count("PairBiosensor"), 1, 5000);
         QCOMPARE(m_lines, QStringList { "##### pairing: B1" });
@@ -568,10 +617,10 @@ private Q_SLOTS:
         QVERIFY(cm({ "reply", "PairScale", "true", "--delay-ms", delay }));
         QVERIFY(cm({ "reply", "UnpairBiosensor", "true", "--delay-ms", delay }));
         auto scale = open(DeviceType::Scale);
-        QVERIFY(redrawOn(*scale, emitArgs("AvailableScales", { "S=1" })));
+        QVERIFY(rebuildOn(*scale, emitArgs("AvailableScales", { "S=1" })));
         auto bio = open(DeviceType::Biosensor);
-        QVERIFY(redrawOn(*bio, emitArgs("BiosensorHealth", { "7" })));
-        QVERIFY(redrawOn(*bio, emitArgs("AvailableBiosensors", {}))); // emptying pending
+        QVERIFY(rebuildOn(*bio, emitArgs("BiosensorHealth", { "7" })));
+        QVERIFY(rebuildOn(*bio, emitArgs("AvailableBiosensors", {}))); // emptying pending
         // Pages opened later see what the service does meanwhile.
         auto scaleWatcher = open(DeviceType::Scale);
         auto bioWatcher = open(DeviceType::Biosensor);
@@ -599,7 +648,7 @@ private Q_SLOTS:
     void serviceRestartWhileOpen()
     {
         const auto state = open(DeviceType::Scale);
-        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "Before=1" })));
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "Before=1" })));
         const QString before = orvekConnManager().serviceOwner();
         QString owner;
         QVERIFY(cm({ "restart" }, &owner));
@@ -607,7 +656,7 @@ private Q_SLOTS:
         QVERIFY(owner != before);
         QTRY_COMPARE_WITH_TIMEOUT(orvekConnManager().serviceOwner(), owner, 10000);
 
-        QVERIFY(redrawOn(*state, emitArgs("AvailableScales", { "After A=2", "After B=3" })));
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "After A=2", "After B=3" })));
         QCOMPARE(shownRows(*state), (QStringList { "After A=2", "After B=3" }));
         state->connect(1);
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 5000);
