@@ -229,10 +229,11 @@ Item {
         ColumnLayout {
             id: paired
             // Kept while the view fades out after the connection went.
-            property var info: wifiState.pairedNetwork
+            property var info
+            Component.onCompleted: info = wifiState.pairedNetwork
             Connections {
                 target: wifiState
-                function onRedrawn() {
+                function onPairedNetworkChanged() {
                     if (wifiState.pairedNetwork)
                         paired.info = wifiState.pairedNetwork
                 }

@@ -38,7 +38,7 @@ void WifiWidgetState::open()
     if (!m_nm.isReady()) {
         // Start-up went on without the client: the page reads NetworkManager
         // once the client has connected.
-        redraw();
+        rebuild();
         QObject::connect(&m_nm, &NetworkManagerClient::ready, this, &WifiWidgetState::lookAtDevices,
                          Qt::SingleShotConnection);
         return;
@@ -50,9 +50,10 @@ void WifiWidgetState::lookAtDevices()
 {
     // The device list is looked at once: without a wireless device the page
     // stays "Wireless unavailable!".
-    m_wifiDevice = m_nm.firstWirelessDevice();
-    m_wirelessDevice = m_wifiDevice;
-    redraw();
+    rebuild([this] {
+        m_wifiDevice = m_nm.firstWirelessDevice();
+        m_wirelessDevice = m_wifiDevice;
+    });
     if (m_wirelessDevice.isEmpty())
         return;
 
@@ -67,18 +68,17 @@ void WifiWidgetState::lookAtDevices()
 
 QVariant WifiWidgetState::pairedNetworkForView() const
 {
-    if (!m_shownPairedNetwork)
+    if (!m_pairedNetwork)
         return {};
-    return QVariantMap { { QStringLiteral("ssid"), m_shownPairedNetwork->a() },
-                         { QStringLiteral("rows"), statusRowsForView(m_shownPairedNetwork->b()) } };
+    return QVariantMap { { QStringLiteral("ssid"), m_pairedNetwork->a() },
+                         { QStringLiteral("rows"), statusRowsForView(m_pairedNetwork->b()) } };
 }
 
 void WifiWidgetState::setSelectedList(int list)
 {
     if ((list != 0 && list != 1) || list == m_selectedList)
         return;
-    m_selectedList = list;
-    redraw();
+    rebuild([this, list] { m_selectedList = list; });
 }
 
 // --- device-state watcher: cached properties only ---
@@ -94,10 +94,8 @@ void WifiWidgetState::watchDeviceState()
             return;
         const QString accessPoint = m_nm.activeAccessPoint(m_wirelessDevice);
         if (accessPoint.isEmpty()) {
-            if (m_connectingSsid) {
-                m_connectingSsid.reset();
-                redraw();
-            }
+            if (m_connectingSsid)
+                rebuild([this] { m_connectingSsid.reset(); });
             return;
         }
         const std::optional<NmAccessPoint> ap = m_nm.accessPoint(accessPoint);
@@ -123,10 +121,11 @@ void WifiWidgetState::refresh()
     loadSavedNetworks();
 
     if (m_isDisconnecting && m_nm.deviceActiveConnection(m_wifiDevice).isEmpty()) {
-        m_isDisconnecting = false;
-        m_pairedNetwork.reset();
-        m_pairedConnection.clear();
-        redraw();
+        rebuild([this] {
+            m_isDisconnecting = false;
+            m_pairedNetwork.reset();
+            m_pairedConnection.clear();
+        });
     }
     if (!m_pairedNetwork)
         scan();
@@ -160,9 +159,10 @@ void WifiWidgetState::scan()
             rows.append({ ssid->isEmpty() ? QStringLiteral("hidden") : *ssid, { ap.strength, secured } });
             paths.append(ap.path);
         }
-        m_scannedAccessPoints = paths;
-        m_availableNetworks = rows;
-        redraw();
+        rebuild([&] {
+            m_scannedAccessPoints = paths;
+            m_availableNetworks = rows;
+        });
     });
 }
 
@@ -188,10 +188,11 @@ void WifiWidgetState::loadSavedNetworks()
         ssids.append(setting->wireless.ssid);
         index.insert(setting->wireless.ssid, saved.path);
     }
+    // Under the available list the new saved list waits for the next rebuild.
     m_savedNetworks = ssids;
     m_savedConnections = index;
     if (m_selectedList == 1)
-        redraw();
+        rebuild();
 }
 
 // --- connecting ---
@@ -202,8 +203,7 @@ void WifiWidgetState::tapAvailable(int index)
         return;
     const AvailableRow row = m_availableNetworks.at(index);
     const QString &label = row.a();
-    m_connectingSsid = label;
-    redraw();
+    rebuild([&] { m_connectingSsid = label; });
 
     const QString accessPoint = m_scannedAccessPoints.value(index);
     if (m_savedConnections.contains(label))
@@ -241,8 +241,7 @@ void WifiWidgetState::passwordSheetClosed(int request)
     // A closed re-entry sheet leaves the attempt as it is.
     if (reEnter || !m_connectingSsid)
         return;
-    m_connectingSsid.reset();
-    redraw();
+    rebuild([this] { m_connectingSsid.reset(); });
 }
 
 void WifiWidgetState::connect(const QString &ssid, const QString &accessPoint, bool exists,
@@ -306,14 +305,15 @@ void WifiWidgetState::setPairedNetwork(const QString &activeConnection)
                          const QString &ssid = setting->wireless.ssid;
                          if (m_pairedNetwork && m_pairedNetwork->a() == ssid)
                              return;
-                         m_connectingSsid.reset();
-                         m_pairedNetwork = PairedNetwork {
-                             ssid,
-                             { { QStringLiteral("Signals"), { signalGlyph, QString::number(strength) } },
-                               { QStringLiteral("Security"), security },
-                               { QStringLiteral("Ip"), { globeGlyph, address.value_or(noAddressText) } } }
-                         };
-                         redraw();
+                         rebuild([&] {
+                             m_connectingSsid.reset();
+                             m_pairedNetwork = PairedNetwork {
+                                 ssid,
+                                 { { QStringLiteral("Signals"), { signalGlyph, QString::number(strength) } },
+                                   { QStringLiteral("Security"), security },
+                                   { QStringLiteral("Ip"), { globeGlyph, address.value_or(noAddressText) } } }
+                             };
+                         });
                      });
 }
 
@@ -321,8 +321,7 @@ void WifiWidgetState::setPairedNetwork(const QString &activeConnection)
 
 void WifiWidgetState::forgetNetwork(const QString &ssid)
 {
-    m_forgettingSsid = ssid;
-    redraw();
+    rebuild([&] { m_forgettingSsid = ssid; });
     Q_EMIT forgetConfirmationRequested(ssid);
 }
 
@@ -332,51 +331,85 @@ void WifiWidgetState::confirmForget(const QString &ssid)
     const QString profile = m_savedConnections.take(ssid);
     if (!profile.isEmpty())
         m_nm.deleteConnection(profile, this, [](const NmCallResult &) { });
-    if (m_pairedNetwork)
-        m_pairedConnection.clear();
-    m_forgettingSsid.reset();
-    m_pairedNetwork.reset();
-    m_savedNetworks.removeAll(ssid);
-    redraw();
+    rebuild([&] {
+        if (m_pairedNetwork)
+            m_pairedConnection.clear();
+        m_forgettingSsid.reset();
+        m_pairedNetwork.reset();
+        m_savedNetworks.removeAll(ssid);
+    });
 }
 
 void WifiWidgetState::forgetDialogClosed()
 {
     if (!m_forgettingSsid)
         return;
-    m_forgettingSsid.reset();
-    redraw();
+    rebuild([this] { m_forgettingSsid.reset(); });
 }
 
 void WifiWidgetState::disconnect()
 {
     if (m_pairedConnection.isEmpty())
         return;
-    m_isDisconnecting = true;
-    redraw();
+    rebuild([this] { m_isDisconnecting = true; });
     // A refused Disconnect leaves the spinner until the device is free.
     if (m_nm.activeConnectionState(m_pairedConnection) == connectionActivated)
         m_nm.disconnectDevice(m_wifiDevice, this, [](const NmCallResult &) { });
 }
 
-void WifiWidgetState::redraw()
+namespace {
+// What the view binds to, as it stands; compared before and after a rebuild.
+struct Bound
 {
+    WifiWidgetState::View view;
+    int selectedList;
+    bool hasAvailable;
+    QStringList savedNetworks;
+    bool connecting;
+    bool forgetting;
+    bool disconnecting;
+    bool disconnectEnabled;
+    std::optional<WifiWidgetState::PairedNetwork> pairedNetwork;
+};
+} // namespace
+
+void WifiWidgetState::rebuild(const std::function<void()> &changes)
+{
+    const auto bound = [this] {
+        return Bound { m_view, m_selectedList, hasAvailable(), m_shownSavedNetworks, connecting(),
+                       forgetting(), disconnecting(), disconnectEnabled(), m_pairedNetwork };
+    };
+    const Bound before = bound();
+    if (changes)
+        changes();
     if (m_wirelessDevice.isEmpty())
         m_view = Unavailable;
     else if (m_pairedNetwork)
         m_view = Paired;
     else
         m_view = Lists;
-    m_shownSelectedList = m_selectedList;
-    const bool savedChanged = m_shownSavedNetworks != m_savedNetworks;
     m_shownSavedNetworks = m_savedNetworks;
-    m_shownConnecting = m_connectingSsid.has_value();
-    m_shownForgetting = m_forgettingSsid.has_value();
-    m_shownDisconnecting = m_isDisconnecting;
-    m_shownPairedNetwork = m_pairedNetwork;
     m_model.show(m_availableNetworks, m_connectingSsid);
-    ++m_redrawCount;
-    if (savedChanged)
+    ++m_rebuildCount;
+
+    const Bound after = bound();
+    if (after.view != before.view)
+        Q_EMIT viewChanged();
+    if (after.selectedList != before.selectedList)
+        Q_EMIT selectedListChanged();
+    if (after.hasAvailable != before.hasAvailable)
+        Q_EMIT hasAvailableChanged();
+    if (after.savedNetworks != before.savedNetworks)
         Q_EMIT shownSavedNetworksChanged();
-    Q_EMIT redrawn();
+    if (after.connecting != before.connecting)
+        Q_EMIT connectingChanged();
+    if (after.forgetting != before.forgetting)
+        Q_EMIT forgettingChanged();
+    if (after.disconnecting != before.disconnecting)
+        Q_EMIT disconnectingChanged();
+    if (after.disconnectEnabled != before.disconnectEnabled)
+        Q_EMIT disconnectEnabledChanged();
+    if (after.pairedNetwork != before.pairedNetwork)
+        Q_EMIT pairedNetworkChanged();
+    Q_EMIT rebuilt();
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 
 class NetworkManagerClient;
@@ -21,26 +22,26 @@ class NetworkManagerClient;
 // State of the Wi-Fi page. Everything comes afresh from NetworkManager's
 // cache in libnm each time the page opens; nothing is kept between visits.
 //
-// The view follows redrawn(): what it shows is taken from the state at each
-// redraw, so a change the page does not redraw (the saved list while the
-// available list is selected) waits for the next one.
+// The page is rebuilt in steps: each step applies its changes, draws the
+// available list, and only then signals the properties that changed, so the
+// view never sees half of a step. The saved list is the exception that
+// waits: a change while the available list is selected shows at the next
+// rebuild.
 class WifiWidgetState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(View view READ view NOTIFY redrawn)
-    Q_PROPERTY(int selectedList READ shownSelectedList WRITE setSelectedList NOTIFY redrawn)
+    Q_PROPERTY(View view READ view NOTIFY viewChanged)
+    Q_PROPERTY(int selectedList READ selectedList WRITE setSelectedList NOTIFY selectedListChanged)
     Q_PROPERTY(WifiNetworkListModel *available READ availableModel CONSTANT)
-    Q_PROPERTY(bool hasAvailable READ hasAvailable NOTIFY redrawn)
-    // Its own signal: a redraw with the same list keeps the rows.
+    Q_PROPERTY(bool hasAvailable READ hasAvailable NOTIFY hasAvailableChanged)
     Q_PROPERTY(QStringList savedNetworks READ shownSavedNetworks NOTIFY shownSavedNetworksChanged)
-    Q_PROPERTY(bool connecting READ connecting NOTIFY redrawn)
-    Q_PROPERTY(bool forgetting READ forgetting NOTIFY redrawn)
-    Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY redrawn)
-    Q_PROPERTY(bool disconnectEnabled READ disconnectEnabled NOTIFY redrawn)
-    Q_PROPERTY(QVariant pairedNetwork READ pairedNetworkForView NOTIFY redrawn)
-    Q_PROPERTY(int redrawCount READ redrawCount NOTIFY redrawn)
+    Q_PROPERTY(bool connecting READ connecting NOTIFY connectingChanged)
+    Q_PROPERTY(bool forgetting READ forgetting NOTIFY forgettingChanged)
+    Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY disconnectingChanged)
+    Q_PROPERTY(bool disconnectEnabled READ disconnectEnabled NOTIFY disconnectEnabledChanged)
+    Q_PROPERTY(QVariant pairedNetwork READ pairedNetworkForView NOTIFY pairedNetworkChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     Q_PROPERTY(QString wifiGlyph MEMBER wifiGlyph CONSTANT)
     Q_PROPERTY(QString signalGlyph MEMBER signalGlyph CONSTANT)
@@ -94,19 +95,20 @@ public:
     quint32 lastDeviceState() const { return m_lastDeviceState; }
     const QHash<QString, QString> &savedConnections() const { return m_savedConnections; }
 
-    // --- what the last redraw shows ---
+    // --- what the view binds to ---
     View view() const { return m_view; }
-    int shownSelectedList() const { return m_shownSelectedList; }
     WifiNetworkListModel *availableModel() { return &m_model; }
     bool hasAvailable() const { return m_model.rowCount() > 0; }
+    // The saved list as of the last rebuild.
     QStringList shownSavedNetworks() const { return m_shownSavedNetworks; }
-    bool connecting() const { return m_shownConnecting; }
-    bool forgetting() const { return m_shownForgetting; }
-    bool disconnecting() const { return m_shownDisconnecting; }
-    bool disconnectEnabled() const { return !m_shownDisconnecting && !m_shownForgetting && !m_shownConnecting; }
+    bool connecting() const { return m_connectingSsid.has_value(); }
+    bool forgetting() const { return m_forgettingSsid.has_value(); }
+    bool disconnecting() const { return m_isDisconnecting; }
+    bool disconnectEnabled() const { return !disconnecting() && !forgetting() && !connecting(); }
     // null, or {ssid, rows: [{label, symbol, value}]}.
     QVariant pairedNetworkForView() const;
-    int redrawCount() const { return m_redrawCount; }
+    // How many rebuild steps the page has taken.
+    int rebuildCount() const { return m_rebuildCount; }
     // The transient message at the page's bottom edge; empty when none.
     QString message() const { return m_message; }
 
@@ -136,15 +138,23 @@ public:
     void componentComplete() override { open(); }
 
 Q_SIGNALS:
-    // The page was drawn again from the present state.
-    void redrawn();
+    void viewChanged();
+    void selectedListChanged();
+    void hasAvailableChanged();
+    void shownSavedNetworksChanged();
+    void connectingChanged();
+    void forgettingChanged();
+    void disconnectingChanged();
+    void disconnectEnabledChanged();
+    void pairedNetworkChanged();
+    void messageChanged();
+    // A rebuild step ended, after the signals of the properties it changed.
+    void rebuilt();
     // The view opens the password sheet for `ssid` and answers with
     // submitPassword(request, text) or passwordSheetClosed(request).
     void passwordRequested(int request, const QString &ssid, bool reEnter);
     // The view opens the forget confirmation for `ssid`.
     void forgetConfirmationRequested(const QString &ssid);
-    void messageChanged();
-    void shownSavedNetworksChanged();
 
 private:
     struct PasswordRequest
@@ -160,7 +170,9 @@ private:
     void scan();
     void requestPassword(const QString &ssid, const QString &accessPoint, bool reEnter);
     void showMessage(const QString &text);
-    void redraw();
+    // One rebuild step: `changes` applied, the view and the available list
+    // drawn from the fields, then the signals of what changed.
+    void rebuild(const std::function<void()> &changes = {});
 
     NetworkManagerClient &m_nm;
     bool m_opened = false;
@@ -190,11 +202,6 @@ private:
 
     WifiNetworkListModel m_model;
     View m_view = Unavailable;
-    int m_shownSelectedList = 0;
     QStringList m_shownSavedNetworks;
-    bool m_shownConnecting = false;
-    bool m_shownForgetting = false;
-    bool m_shownDisconnecting = false;
-    std::optional<PairedNetwork> m_shownPairedNetwork;
-    int m_redrawCount = 0;
+    int m_rebuildCount = 0;
 };

@@ -2,6 +2,7 @@
 // saved list, connecting with and without a passphrase, the connected
 // panel, forgetting, disconnecting, refusals and NetworkManager going away.
 #include "services/networkmanager/NetworkManagerClient.h"
+#include "features/settings/PropertySignals.h"
 #include "features/settings/wifi/WifiWidgetState.h"
 
 #include <QDBusConnection>
@@ -160,7 +161,7 @@ private Q_SLOTS:
     {
         auto state = open();
         QCOMPARE(state->view(), State::Lists);
-        QCOMPARE(state->redrawCount(), 1);
+        QCOMPARE(state->rebuildCount(), 1);
         QVERIFY(!state->wirelessDevice().isEmpty());
         QVERIFY(!state->hasAvailable()); // the large loading indicator
         QVERIFY(!state->lastScanSeen().has_value());
@@ -219,10 +220,10 @@ private Q_SLOTS:
         QVERIFY(nmSim({ "add-profile", "Wired", "--type", "ethernet" }));
         QVERIFY(nmSim({ "add-profile", "Garden", "--psk", "garden-pass" }));
         QVERIFY(nmSim({ "add-profile", "OrvekHome" })); // saved twice: listed twice
-        QSignalSpy redrawn(state.get(), &State::redrawn);
+        QSignalSpy rebuilt(state.get(), &State::rebuilt);
         state->setSelectedList(1);
-        QCOMPARE(redrawn.size(), 1);
-        QCOMPARE(state->shownSelectedList(), 1);
+        QCOMPARE(rebuilt.size(), 1);
+        QCOMPARE(state->selectedList(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(state->shownSavedNetworks(),
                                   (QStringList { "OrvekHome", "Garden", "OrvekHome" }), scanMs);
         // The index keeps the last profile of an SSID saved twice.
@@ -288,8 +289,8 @@ private Q_SLOTS:
         QCOMPARE(state->pairedNetwork()->a(), QStringLiteral("OrvekHome"));
         QVERIFY(!state->pairedConnection().isEmpty());
         // No scan while the panel shows.
-        QSignalSpy redrawn(state.get(), &State::redrawn);
-        QVERIFY(!redrawn.wait(2 * State::refresherMs + 500));
+        QSignalSpy rebuilt(state.get(), &State::rebuilt);
+        QVERIFY(!rebuilt.wait(2 * State::refresherMs + 500));
         QVERIFY(calls("RequestScan").isEmpty());
     }
 
@@ -304,10 +305,10 @@ private Q_SLOTS:
         QVERIFY(state->connecting());
 
         // Closing the sheet re-enables the list.
-        const int before = state->redrawCount();
+        const int before = state->rebuildCount();
         state->passwordSheetClosed(asked.first().at(0).toInt());
         QVERIFY(!state->connecting());
-        QCOMPARE(state->redrawCount(), before + 1);
+        QCOMPARE(state->rebuildCount(), before + 1);
         QVERIFY(roundTrip());
         QVERIFY(calls("AddConnection").isEmpty());
 
@@ -384,9 +385,9 @@ private Q_SLOTS:
         state->confirmForget("OrvekHome");
         QVERIFY(state->shownSavedNetworks().isEmpty()); // every row at once
         QVERIFY(!state->forgetting());
-        const int after = state->redrawCount();
+        const int after = state->rebuildCount();
         state->forgetDialogClosed(); // the dialog closes afterwards: nothing changes
-        QCOMPARE(state->redrawCount(), after);
+        QCOMPARE(state->rebuildCount(), after);
 
         QTRY_COMPARE_WITH_TIMEOUT(calls("Delete").size(), 1, 10000);
         QVERIFY(calls("Delete").first().contains(indexed + ' '));
@@ -496,11 +497,11 @@ private Q_SLOTS:
     void rebuildsOncePerChange()
     {
         auto state = openWithLists();
-        QSignalSpy redrawn(state.get(), &State::redrawn);
+        QSignalSpy rebuilt(state.get(), &State::rebuilt);
         const auto once = [&](const std::function<void()> &change) {
-            redrawn.clear();
+            rebuilt.clear();
             change();
-            return redrawn.size();
+            return rebuilt.size();
         };
         QCOMPARE(once([&] { state->setSelectedList(1); }), 1);
         QCOMPARE(once([&] { state->setSelectedList(1); }), 0);
@@ -509,12 +510,50 @@ private Q_SLOTS:
         QCOMPARE(once([&] { state->forgetDialogClosed(); }), 1);
         QCOMPARE(once([&] { tap(*state, "OrvekHome"); }), 1);
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
-        // The same SSID is not drawn again while the panel shows.
-        redrawn.clear();
-        QVERIFY(!redrawn.wait(2 * State::refresherMs + 500));
+        // The same SSID is not rebuilt again while the panel shows.
+        rebuilt.clear();
+        QVERIFY(!rebuilt.wait(2 * State::refresherMs + 500));
         QCOMPARE(once([&] { state->disconnect(); }), 1);
         QCOMPARE(once([&] { state->disconnect(); }), 1);
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Lists, 2 * State::refresherMs + 5000);
+    }
+
+    // Each step signals the properties it changed, each once, and nothing
+    // else; whenever the view turns, the rest of its step is already there.
+    void signalsOnlyWhatChanged()
+    {
+        auto state = openWithLists();
+        // A scan since the saved list was read has shown it.
+        QTRY_COMPARE_WITH_TIMEOUT(state->shownSavedNetworks(), QStringList { "OrvekHome" }, scanMs);
+        PropertySignals heard(state.get());
+        const auto step = [&](const std::function<void()> &change) {
+            heard.take();
+            change();
+            return heard.take();
+        };
+        bool wholeStepSeen = true;
+        QObject::connect(state.get(), &State::viewChanged, state.get(), [&] {
+            const bool spinning = shownRows(*state).join(' ').contains('*');
+            if (state->view() == State::Paired)
+                wholeStepSeen &= !state->pairedNetworkForView().isNull() && !state->connecting() && !spinning;
+            else
+                wholeStepSeen &= state->pairedNetworkForView().isNull() && !state->disconnecting();
+        });
+
+        QCOMPARE(step([&] { state->setSelectedList(1); }), QStringList { "selectedList" });
+        QCOMPARE(step([&] { state->setSelectedList(0); }), QStringList { "selectedList" });
+        QCOMPARE(step([&] { state->forgetNetwork("OrvekHome"); }), (QStringList { "disconnectEnabled", "forgetting" }));
+        QCOMPARE(step([&] { state->forgetDialogClosed(); }), (QStringList { "disconnectEnabled", "forgetting" }));
+        QCOMPARE(step([&] { tap(*state, "OrvekHome"); }), (QStringList { "connecting", "disconnectEnabled" }));
+        heard.take();
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+        QCOMPARE(heard.take(), (QStringList { "connecting", "disconnectEnabled", "pairedNetwork", "view" }));
+
+        QCOMPARE(step([&] { state->disconnect(); }), (QStringList { "disconnectEnabled", "disconnecting" }));
+        QCOMPARE(step([&] { state->disconnect(); }), QStringList {});
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Lists, 2 * State::refresherMs + 5000);
+        QCOMPARE(heard.take(), (QStringList { "disconnectEnabled", "disconnecting", "pairedNetwork", "view" }));
+        QVERIFY(wholeStepSeen);
     }
 
     void closedPageIgnoresLateAnswers()
@@ -545,8 +584,8 @@ private Q_SLOTS:
         auto state = open();
         QCOMPARE(state->view(), State::Unavailable);
         QVERIFY(state->wirelessDevice().isEmpty());
-        QCOMPARE(state->redrawCount(), 1);
-        QVERIFY(!QTest::qWaitFor([&] { return state->redrawCount() > 1; }, 2 * State::refresherMs + 500));
+        QCOMPARE(state->rebuildCount(), 1);
+        QVERIFY(!QTest::qWaitFor([&] { return state->rebuildCount() > 1; }, 2 * State::refresherMs + 500));
         QVERIFY(calls("RequestScan").isEmpty());
     }
 };
