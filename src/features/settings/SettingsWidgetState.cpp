@@ -1,8 +1,8 @@
 #include "SettingsWidgetState.h"
 
 #include "services/connectivity/DeviceType.h"
-#include "ui/theme/Icons.h"
 #include "ui/navigation/WidgetNavigator.h"
+#include "ui/theme/Icons.h"
 
 namespace {
 // The pages the hub opens. Each opening creates the page afresh.

@@ -1,7 +1,7 @@
-#include "services/connectivity/DeviceType.h"
 #include "features/settings/PropertySignals.h"
 #include "features/settings/SettingsWidgetState.h"
 #include "features/settings/SwitcherWidgetState.h"
+#include "services/connectivity/DeviceType.h"
 #include "ui/navigation/WidgetNavigator.h"
 
 #include <QFile>

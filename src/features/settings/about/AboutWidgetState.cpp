@@ -1,8 +1,8 @@
 #include "AboutWidgetState.h"
 
 #include "core/Diagnostics.h"
-#include "ui/theme/Icons.h"
 #include "services/connectivity/OrvekConnManager.h"
+#include "ui/theme/Icons.h"
 
 #include <QTimer>
 #include <QVariantMap>

@@ -1,10 +1,10 @@
 #include "DevicesWidgetState.h"
 
-#include "services/connectivity/BiosensorStatus.h"
 #include "core/Diagnostics.h"
-#include "ui/theme/Icons.h"
+#include "services/connectivity/BiosensorStatus.h"
 #include "services/connectivity/OrvekConnManager.h"
 #include "services/connectivity/ScaleStatus.h"
+#include "ui/theme/Icons.h"
 
 #include <QTimer>
 #include <QVariantMap>

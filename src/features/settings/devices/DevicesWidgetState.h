@@ -1,10 +1,10 @@
 #pragma once
 
 #include "AvailableDeviceListModel.h"
-#include "services/connectivity/AvailableDevice.h"
-#include "services/connectivity/DeviceType.h"
 #include "core/Pair.h"
 #include "core/StatusRows.h"
+#include "services/connectivity/AvailableDevice.h"
+#include "services/connectivity/DeviceType.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/logind/Login1Client.h"
 #include "core/Pair.h"
+#include "services/logind/Login1Client.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "WifiWidgetState.h"
 
-#include "ui/theme/Icons.h"
 #include "services/networkmanager/NetworkManagerClient.h"
 #include "services/networkmanager/NetworkManagerSetting.h"
+#include "ui/theme/Icons.h"
 
 #include <QVariantMap>
 #include <algorithm>

@@ -2,12 +2,12 @@
 // rows and their timing, the version as served or a spinner for good, the
 // way to the passcode lock, the verdicts on entered codes, and a page that
 // closes while things are pending.
-#include "features/settings/about/AboutWidgetState.h"
-#include "support/BusProbe.h"
 #include "core/Diagnostics.h"
 #include "features/settings/PropertySignals.h"
-#include "ui/theme/Icons.h"
+#include "features/settings/about/AboutWidgetState.h"
 #include "services/connectivity/OrvekConnManager.h"
+#include "support/BusProbe.h"
+#include "ui/theme/Icons.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,12 +1,12 @@
 // The pairing page's state against the connectivity manager stand-in: the
 // views it chooses, its rebuilds and property signals, the pairing and
 // unpairing calls and the timed rules of each device.
-#include "support/BusProbe.h"
 #include "core/Diagnostics.h"
 #include "features/settings/PropertySignals.h"
 #include "features/settings/devices/DevicesWidgetState.h"
-#include "ui/theme/Icons.h"
 #include "services/connectivity/OrvekConnManager.h"
+#include "support/BusProbe.h"
+#include "ui/theme/Icons.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

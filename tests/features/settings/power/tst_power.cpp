@@ -1,9 +1,9 @@
 // The Power page's state and the logind client against dbusmock's logind on
 // a private bus: the call after the delay, also when the page is gone, one
 // call per tap, and one warning line when logind is absent or refuses.
-#include "ui/theme/Icons.h"
-#include "services/logind/Login1Client.h"
 #include "features/settings/power/PowerWidgetState.h"
+#include "services/logind/Login1Client.h"
+#include "ui/theme/Icons.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>

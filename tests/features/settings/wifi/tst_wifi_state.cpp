@@ -1,9 +1,9 @@
 // The Wi-Fi page's state against the simulated NetworkManager: scans, the
 // saved list, connecting with and without a passphrase, the connected
 // panel, forgetting, disconnecting, refusals and NetworkManager going away.
-#include "services/networkmanager/NetworkManagerClient.h"
 #include "features/settings/PropertySignals.h"
 #include "features/settings/wifi/WifiWidgetState.h"
+#include "services/networkmanager/NetworkManagerClient.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
