@@ -209,9 +209,22 @@ Drawer {
                 id: inputPanel
                 objectName: "inputPanel"
                 // The shell speaks US English; the keyboard's default is British.
+                // Passphrases take no word prediction, so the keyboard types
+                // plainly instead of through its dictionary-backed default
+                // input method, which would look up a dictionary Debian ships
+                // for no locale and warn each time.
                 Component.onCompleted: {
+                    VirtualKeyboardSettings.defaultInputMethodDisabled = true
                     VirtualKeyboardSettings.activeLocales = ["en_US"]
                     VirtualKeyboardSettings.locale = "en_US"
+                }
+                // The keyboard's body in the sheet's very dark grey (the
+                // default style draws it blue-grey).
+                Binding {
+                    target: inputPanel.keyboard.style
+                    when: inputPanel.keyboard.style !== null
+                    property: "primaryColor"
+                    value: keyboardArea.color
                 }
                 // The panel keeps its style's proportions: as wide as fits
                 // the area's height, never wider than the sheet.

@@ -48,6 +48,11 @@ Item {
             return item
         }
 
+        // The keyboard looks for no word-prediction dictionary (none is installed).
+        function init() {
+            failOnWarning(/Hunspell/)
+        }
+
         function cleanup() {
             const open = Dialogs.openDialogs
             for (let i = 0; i < open.length; ++i)
@@ -171,6 +176,16 @@ Item {
             tryCompare(field, "text", "pass")
             compare(field.displayText, data.shown)
             verify(field.activeFocus)
+        }
+
+        // The keyboard's body in the sheet's very dark grey, edge to edge.
+        function test_keyboardBodyDarkGrey() {
+            const sheet = openSheet("Home WiFi", false).sheet
+            const panel = part(sheet, "inputPanel")
+            tryVerify(() => panel.keyboard.style !== null)
+            verify(Qt.colorEqual(part(sheet, "keyboardArea").color, "#1C1C1C"))
+            tryVerify(() => Qt.colorEqual(panel.keyboard.style.keyboardBackgroundColor, "#1C1C1C"),
+                      5000, "keyboard body " + panel.keyboard.style.keyboardBackgroundColor)
         }
 
         function test_keyLabelsWhite() {
