@@ -34,16 +34,21 @@ std::optional<NetworkManagerSettingWireless> NetworkManagerSettingWireless::de(c
     const auto mode = nmRequiredText(section, QStringLiteral("mode"), error);
     if (!mode)
         return std::nullopt;
-    if (!nmOptionalBoolIsValid(section, QStringLiteral("hidden"), error))
+    const QString hiddenKey = QStringLiteral("hidden");
+    if (!nmOptionalBoolIsValid(section, hiddenKey, error))
         return std::nullopt;
-    return NetworkManagerSettingWireless{*ssid, *mode};
+    const QVariant *hidden = section.value(hiddenKey);
+    return NetworkManagerSettingWireless{*ssid, *mode, hidden && hidden->toBool()};
 }
 
 QList<NmSettingsEntry> NetworkManagerSettingWireless::ser() const
 {
-    // "hidden" is left to NetworkManager's default.
-    return {
+    // "hidden" only for a hidden network; otherwise NetworkManager's default.
+    QList<NmSettingsEntry> entries{
         {QStringLiteral("ssid"), ssid.toUtf8()},
         {QStringLiteral("mode"), mode},
     };
+    if (hidden)
+        entries.append({QStringLiteral("hidden"), true});
+    return entries;
 }

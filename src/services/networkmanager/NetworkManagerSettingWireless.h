@@ -10,9 +10,11 @@ struct NetworkManagerSettingWireless
 {
     QString ssid; // on D-Bus its UTF-8 bytes ("ay")
     QString mode;
+    // A network that does not broadcast its name: NetworkManager probes for it.
+    bool hidden = false;
 
     // Needs "ssid" (bytes that are strict UTF-8) and "mode"; a "hidden" that is
-    // there must be a boolean (checked, not kept).
+    // there must be a boolean.
     static std::optional<NetworkManagerSettingWireless> de(const NmSettingsSection &section,
                                                            QString *error = nullptr);
     QList<NmSettingsEntry> ser() const;

@@ -677,6 +677,31 @@ private Q_SLOTS:
         QCOMPARE(read->security->keyMgmt, std::optional<QString>(keyMgmt));
         QCOMPARE(read->security->authAlg, std::optional<QString>(QStringLiteral("open")));
     }
+
+    // A network that hides its name: "hidden" true is written after "mode"
+    // and read back; any other profile leaves the key to NetworkManager.
+    void hiddenIsWrittenOnlyForAHiddenNetwork_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("wireless");
+        QTest::newRow("broadcast") << false << "802-11-wireless: ssid mode";
+        QTest::newRow("hidden") << true << "802-11-wireless: ssid mode hidden";
+    }
+    void hiddenIsWrittenOnlyForAHiddenNetwork()
+    {
+        QFETCH(bool, hidden);
+        QFETCH(QString, wireless);
+        NetworkManagerSetting setting = NetworkManagerSetting::unprotected(QStringLiteral("Attic"));
+        setting.wireless.hidden = hidden;
+        const NmSettingsDict settings = setting.ser();
+        QCOMPARE(layout(settings).at(1), wireless);
+        if (hidden)
+            QCOMPARE(section(settings, kWireless)->value(QStringLiteral("hidden"))->typeId(), int(QMetaType::Bool));
+        const auto read = NetworkManagerSetting::de(settings);
+        QVERIFY(read);
+        QCOMPARE(read->wireless.hidden, hidden);
+        QVERIFY(*read == setting);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestNetworkManagerSetting)
