@@ -107,7 +107,7 @@ SEC_WPA2_EAP = 0x8 | 0x80 | 0x200
 ACCESS_POINTS = [
     ('OrvekHome', 'orvek-home-2024', '7C:10:C9:20:00:01', 5180, 82, SEC_NONE, SEC_WPA2_PSK, True),
     ('Orvek-Guest', None, '7C:10:C9:20:00:02', 2412, 64, SEC_NONE, SEC_NONE, True),
-    ('Café-Gäste', 'gäste-wlan', 'A2:44:10:7E:00:03', 2437, 38, SEC_WPA1_PSK, SEC_WPA2_PSK, True),
+    ('Café-Gäste', 'gaeste-wlan-42', 'A2:44:10:7E:00:03', 2437, 38, SEC_WPA1_PSK, SEC_WPA2_PSK, True),
     ('OrvekHome', 'orvek-home-2024', '7C:10:C9:20:00:04', 2412, 57, SEC_NONE, SEC_WPA2_PSK, False),
 ]
 SAVED_SSID = 'OrvekHome'

@@ -52,7 +52,7 @@ ALLOW_INTERACTION, REQUEST_NEW, USER_REQUESTED_FLAG = 0x1, 0x2, 0x4
 
 # The simulated café network and its passphrase (sim/services.py).
 CAFE = 'Café-Gäste'
-CAFE_PASSPHRASE = 'gäste-wlan'
+CAFE_PASSPHRASE = 'gaeste-wlan-42'
 WRONG = 'not-the-cafe-passphrase'
 WRONG_AGAIN = 'still-not-the-passphrase'
 

@@ -110,10 +110,28 @@ void NetworkManagerClient::onCreated(void *, void *result, void *self)
         return;
     }
     that->m_client = client;
+    // Devices of a restarted NetworkManager come as new objects: added ones
+    // are followed as they come.
+    g_signal_connect(client, NM_CLIENT_ANY_DEVICE_ADDED, G_CALLBACK(&NetworkManagerClient::onDeviceAdded), that);
+    const GPtrArray *devices = nm_client_get_all_devices(client);
+    for (guint i = 0; devices && i < devices->len; ++i)
+        onDeviceAdded(client, devices->pdata[i], that);
     // NetworkManager asks the shell again for a refused Wi-Fi passphrase only
     // through a registered agent.
     WifiSecretAgent::instance().start();
     Q_EMIT that->ready();
+}
+
+void NetworkManagerClient::onDeviceAdded(void *, void *device, void *self)
+{
+    // The handler goes with the device object.
+    g_signal_connect(device, "state-changed", G_CALLBACK(&NetworkManagerClient::onDeviceStateChanged), self);
+}
+
+void NetworkManagerClient::onDeviceStateChanged(void *device, unsigned newState, unsigned oldState, unsigned reason,
+                                                void *self)
+{
+    Q_EMIT static_cast<NetworkManagerClient *>(self)->deviceStateChanged(pathOf(device), newState, oldState, reason);
 }
 
 quint32 NetworkManagerClient::globalState() const
@@ -357,4 +375,11 @@ void NetworkManagerClient::getSettings(const QString &profile, QObject *context,
              }
              done(nmSettingsFromVariant(reply), std::nullopt);
          });
+}
+
+void NetworkManagerClient::updateConnection(const QString &profile, const NmSettingsDict &settings, QObject *context,
+                                            Done done)
+{
+    call(m_client, profile, NM_DBUS_INTERFACE_SETTINGS_CONNECTION, "Update",
+         g_variant_new("(@a{sa{sv}})", nmSettingsToVariant(settings)), nullptr, context, toResult(std::move(done)));
 }

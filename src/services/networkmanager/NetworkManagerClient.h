@@ -112,14 +112,22 @@ public:
     void deleteConnection(const QString &profile, QObject *context, Done done);
     // A profile's settings without secrets (Settings.Connection.GetSettings).
     void getSettings(const QString &profile, QObject *context, SettingsDone done);
+    // Replaces a profile's settings under the same path, exactly these
+    // sections and keys (Settings.Connection.Update).
+    void updateConnection(const QString &profile, const NmSettingsDict &settings, QObject *context, Done done);
 
 Q_SIGNALS:
     void ready();
     void failed(const QString &message);
+    // Every state change of every device, with NMDeviceStateReason, as
+    // NetworkManager announced it: a failure passes too fast to be polled.
+    void deviceStateChanged(const QString &device, quint32 newState, quint32 oldState, quint32 reason);
 
 private:
     NetworkManagerClient() = default;
     static void onCreated(void *source, void *result, void *self);
+    static void onDeviceAdded(void *client, void *device, void *self);
+    static void onDeviceStateChanged(void *device, unsigned newState, unsigned oldState, unsigned reason, void *self);
 
     NMClient *m_client = nullptr;
     bool m_connecting = false;

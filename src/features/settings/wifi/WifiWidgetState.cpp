@@ -2,10 +2,30 @@
 
 #include "services/networkmanager/NetworkManagerClient.h"
 #include "services/networkmanager/NetworkManagerSetting.h"
+#include "services/networkmanager/WifiPassphrase.h"
+#include "services/networkmanager/WifiSecretAgent.h"
 #include "ui/theme/Icons.h"
 
+#include <QDebug>
 #include <QVariantMap>
 #include <algorithm>
+#include <utility>
+
+namespace {
+
+// NMDeviceStateReason values after which a new passphrase may help: no
+// secrets (7) and the supplicant's failures (8 to 11).
+bool failedForThePassphrase(quint32 reason)
+{
+    return reason >= 7 && reason <= 11;
+}
+
+QString couldNotConnect(const QString &ssid)
+{
+    return QStringLiteral("Could not connect to ") + ssid;
+}
+
+} // namespace
 
 const QString WifiWidgetState::wifiGlyph = Glyph::wifi;
 const QString WifiWidgetState::signalGlyph = Glyph::signalWifi;
@@ -28,6 +48,18 @@ WifiWidgetState::WifiWidgetState(QObject *parent) : QObject(parent), m_nm(nmClie
         m_message.clear();
         Q_EMIT messageChanged();
     });
+    QObject::connect(&m_nm, &NetworkManagerClient::deviceStateChanged, this,
+                     [this](const QString &device, quint32 newState, quint32, quint32 reason) {
+                         deviceStateChanged(device, newState, reason);
+                     });
+    WifiSecretAgent &agent = WifiSecretAgent::instance();
+    agent.setTaker(this, [this](const WifiPassphraseRequest &request) { return takeAgentRequest(request); });
+    QObject::connect(&agent, &WifiSecretAgent::cancelled, this, &WifiWidgetState::agentRequestCancelled);
+}
+
+WifiWidgetState::~WifiWidgetState()
+{
+    WifiSecretAgent::instance().clearTaker(this);
 }
 
 void WifiWidgetState::open()
@@ -98,11 +130,21 @@ void WifiWidgetState::watchDeviceState()
                 rebuild([this] { m_connectingSsid.reset(); });
             return;
         }
+        // The last way to ask again, for a NetworkManager that holds need-auth
+        // without an agent: with the agent registered, NetworkManager asks it.
+        if (WifiSecretAgent::instance().isRegistered() || (m_attempt && m_attempt->passphraseAsked))
+            return;
         const std::optional<NmAccessPoint> ap = m_nm.accessPoint(accessPoint);
         const std::optional<QString> ssid = ap ? NetworkManagerSettingWireless::decodeSsid(ap->ssid) : std::nullopt;
+        const QString profile = m_nm.activeConnectionProfile(m_nm.deviceActiveConnection(m_wifiDevice));
         // A name that is not UTF-8 could not be saved under its own bytes.
-        if (ssid)
-            requestPassword(*ssid, accessPoint, true);
+        if (!ssid || profile.isEmpty())
+            return;
+        if (m_attempt)
+            m_attempt->passphraseAsked = true;
+        PasswordRequest request { PasswordRequest::UpdateProfile, *ssid, accessPoint, profile };
+        request.sae = profileUsesSae(profile);
+        requestPassword(request);
         return;
     }
     if (state != deviceActivated)
@@ -110,6 +152,28 @@ void WifiWidgetState::watchDeviceState()
     const QString active = m_nm.deviceActiveConnection(m_wifiDevice);
     if (!active.isEmpty() && m_nm.activeConnectionState(active) == connectionActivated && active != m_pairedConnection)
         setPairedNetwork(active);
+}
+
+// An activation that fails for its passphrase without NetworkManager having
+// asked the agent (none could register) gets the re-entry sheet here; any
+// other end of the page's attempt makes the list usable again.
+void WifiWidgetState::deviceStateChanged(const QString &device, quint32 newState, quint32 reason)
+{
+    if (device != m_wifiDevice || newState != deviceFailed || !m_attempt)
+        return;
+    const Attempt attempt = *std::exchange(m_attempt, std::nullopt);
+    const bool reEntryOpen = std::any_of(m_passwordRequests.cbegin(), m_passwordRequests.cend(),
+                                         [](const PasswordRequest &open) { return open.kind == PasswordRequest::UpdateProfile; });
+    if (reEntryOpen)
+        return; // its Connect starts again, its Close ends the attempt
+    if (!attempt.passphraseAsked && failedForThePassphrase(reason) && profileHasSecurity(attempt.profile)) {
+        PasswordRequest request { PasswordRequest::UpdateProfile, attempt.ssid, attempt.accessPoint, attempt.profile };
+        request.sae = profileUsesSae(attempt.profile);
+        requestPassword(request);
+        return;
+    }
+    if (m_connectingSsid)
+        rebuild([this] { m_connectingSsid.reset(); });
 }
 
 // --- refresher ---
@@ -149,44 +213,57 @@ void WifiWidgetState::scan()
                          });
         QList<AvailableRow> rows;
         QStringList paths;
+        QSet<QString> hidden;
         rows.reserve(accessPoints.size());
         paths.reserve(accessPoints.size());
         for (const NmAccessPoint &ap : accessPoints) {
             const std::optional<QString> ssid = NetworkManagerSettingWireless::decodeSsid(ap.ssid);
-            if (!ssid)
-                return; // the whole scan is dropped
+            if (!ssid) {
+                // Its name could not be shown nor saved; the others still are.
+                logOnce(ap.path, QStringLiteral("access point left out: its SSID is not UTF-8"));
+                continue;
+            }
             const bool secured = ((ap.wpaFlags | ap.rsnFlags) & securityFlagsMask) != 0;
+            if (ssid->isEmpty())
+                hidden.insert(ap.path);
             rows.append({ ssid->isEmpty() ? QStringLiteral("hidden") : *ssid, { ap.strength, secured } });
             paths.append(ap.path);
         }
         rebuild([&] {
             m_scannedAccessPoints = paths;
             m_availableNetworks = rows;
+            m_hiddenAccessPoints = hidden;
         });
     });
 }
 
 void WifiWidgetState::loadSavedNetworks()
 {
-    // Read from libnm's cache, which follows NetworkManager's changes; one
-    // profile that cannot be read drops this refresh as a whole.
+    // Read from libnm's cache, which follows NetworkManager's changes. A
+    // profile that cannot be read (other tools write what the record does
+    // not take) is left out; the others are listed.
     QStringList ssids;
-    QHash<QString, QString> index;
+    QHash<QString, QStringList> index;
     const QString wireless = QStringLiteral("802-11-wireless");
     for (const NmSavedConnection &saved : m_nm.savedConnections()) {
-        if (!saved.settings)
-            return;
+        if (!saved.settings) {
+            logOnce(saved.path, QStringLiteral("saved profile left out: no settings"));
+            continue;
+        }
         const NmSettingsSection *connection = section(*saved.settings, QStringLiteral("connection"));
         if (!connection)
             continue;
         const QVariant *type = connection->value(QStringLiteral("type"));
         if (!type || type->typeId() != QMetaType::QString || type->toString() != wireless)
             continue;
-        const std::optional<NetworkManagerSetting> setting = NetworkManagerSetting::de(*saved.settings);
-        if (!setting)
-            return;
+        QString error; // names a section or key, never a value
+        const std::optional<NetworkManagerSetting> setting = NetworkManagerSetting::de(*saved.settings, &error);
+        if (!setting) {
+            logOnce(saved.path, QStringLiteral("saved profile left out: ") + error);
+            continue;
+        }
         ssids.append(setting->wireless.ssid);
-        index.insert(setting->wireless.ssid, saved.path);
+        index[setting->wireless.ssid].append(saved.path);
     }
     // Under the available list the new saved list waits for the next rebuild.
     m_savedNetworks = ssids;
@@ -206,29 +283,125 @@ void WifiWidgetState::tapAvailable(int index)
     rebuild([&] { m_connectingSsid = label; });
 
     const QString accessPoint = m_scannedAccessPoints.value(index);
-    if (m_savedConnections.contains(label))
+    const bool secured = row.b().b();
+    if (m_hiddenAccessPoints.contains(accessPoint)) {
+        PasswordRequest request { PasswordRequest::HiddenNetwork, label, accessPoint };
+        request.secured = secured;
+        request.sae = accessPointOffersOnlySae(accessPoint);
+        const int id = requestPassword(request);
+        Q_EMIT hiddenNetworkRequested(id, secured);
+    } else if (m_savedConnections.contains(label)) {
         connect(label, accessPoint, true);
-    else if (row.b().b())
-        requestPassword(label, accessPoint, false);
-    else
+    } else if (secured) {
+        PasswordRequest request { PasswordRequest::NewProfile, label, accessPoint };
+        request.sae = accessPointOffersOnlySae(accessPoint);
+        requestPassword(request);
+    } else {
         connect(label, accessPoint);
+    }
 }
 
-void WifiWidgetState::requestPassword(const QString &ssid, const QString &accessPoint, bool reEnter)
+int WifiWidgetState::requestPassword(const PasswordRequest &request)
 {
-    const int request = ++m_lastPasswordRequest;
-    m_passwordRequests.insert(request, { ssid, accessPoint, reEnter });
-    Q_EMIT passwordRequested(request, ssid, reEnter);
+    const int id = ++m_lastPasswordRequest;
+    m_passwordRequests.insert(id, request);
+    if (request.kind != PasswordRequest::HiddenNetwork)
+        Q_EMIT passwordRequested(id, request.ssid, request.reEnter());
+    return id;
+}
+
+bool WifiWidgetState::takeAgentRequest(const WifiPassphraseRequest &agentRequest)
+{
+    if (m_wirelessDevice.isEmpty())
+        return false;
+    // Shown only: a name that is not UTF-8 is shown as well as it can be.
+    const QString ssid = NetworkManagerSettingWireless::decodeSsid(agentRequest.ssid)
+                             .value_or(QString::fromUtf8(agentRequest.ssid));
+    if (m_attempt && m_attempt->profile == agentRequest.profile)
+        m_attempt->passphraseAsked = true;
+    PasswordRequest request { PasswordRequest::AgentSecret, ssid, {}, agentRequest.profile, agentRequest.id };
+    request.sae = profileUsesSae(agentRequest.profile);
+    requestPassword(request);
+    return true;
+}
+
+void WifiWidgetState::agentRequestCancelled(quint64 agentRequest)
+{
+    for (auto it = m_passwordRequests.begin(); it != m_passwordRequests.end(); ++it) {
+        if (it->kind != PasswordRequest::AgentSecret || it->agentRequest != agentRequest)
+            continue;
+        const int id = it.key();
+        const QString profile = it->profile;
+        m_passwordRequests.erase(it);
+        Q_EMIT passwordRequestWithdrawn(id);
+        // NetworkManager ended the activation some other way: it is over.
+        if (m_attempt && m_attempt->profile == profile) {
+            m_attempt.reset();
+            if (m_connectingSsid)
+                rebuild([this] { m_connectingSsid.reset(); });
+        }
+        return;
+    }
+}
+
+bool WifiWidgetState::passphraseAcceptable(const PasswordRequest &request, const QString &passphrase) const
+{
+    // WPA3 (SAE) has no length rule; WPA2's is checked before anything is sent.
+    if (request.sae ? !passphrase.isEmpty() : WifiPassphrase::isValid(passphrase))
+        return true;
+    // The passphrase itself never goes to the log.
+    qWarning().noquote() << "Wi-Fi: passphrase for" << request.ssid << "ignored:" << WifiPassphrase::requirement();
+    return false;
 }
 
 void WifiWidgetState::submitPassword(int request, const QString &text)
 {
     const auto found = m_passwordRequests.constFind(request);
-    if (found == m_passwordRequests.constEnd())
+    if (found == m_passwordRequests.constEnd() || found->kind == PasswordRequest::HiddenNetwork)
+        return;
+    if (!passphraseAcceptable(*found, text))
+        return; // the sheet stays open
+    const PasswordRequest asked = *found;
+    m_passwordRequests.erase(found);
+    switch (asked.kind) {
+    case PasswordRequest::NewProfile:
+        connect(asked.ssid, asked.accessPoint, false, text);
+        break;
+    case PasswordRequest::AgentSecret:
+        // NetworkManager stores it in the same profile and goes on.
+        WifiSecretAgent::instance().answer(asked.agentRequest, text);
+        break;
+    case PasswordRequest::UpdateProfile:
+        updateAndActivate(asked, text);
+        break;
+    case PasswordRequest::HiddenNetwork:
+        break;
+    }
+}
+
+void WifiWidgetState::submitHiddenNetwork(int request, const QString &name, const QString &passphrase)
+{
+    const auto found = m_passwordRequests.constFind(request);
+    if (found == m_passwordRequests.constEnd() || found->kind != PasswordRequest::HiddenNetwork)
+        return;
+    const int bytes = int(name.toUtf8().size());
+    if (name.isEmpty() || bytes > maxSsidBytes) {
+        qWarning().noquote() << "Wi-Fi: hidden network's name ignored: 1 to" << maxSsidBytes << "bytes expected, got"
+                             << bytes;
+        return;
+    }
+    if (found->secured && !passphraseAcceptable(*found, passphrase))
         return;
     const PasswordRequest asked = *found;
     m_passwordRequests.erase(found);
-    connect(asked.ssid, asked.accessPoint, false, text);
+    NetworkManagerSetting setting = asked.secured
+        ? NetworkManagerSetting(name, passphrase,
+                                asked.sae ? NetworkManagerSetting::KeyManagement::Sae
+                                          : NetworkManagerSetting::KeyManagement::WpaPsk)
+        : NetworkManagerSetting::unprotected(name);
+    // NetworkManager probes for a network that does not broadcast its name.
+    setting.wireless.hidden = true;
+    addAndActivate(setting, name, asked.accessPoint);
 }
 
 void WifiWidgetState::passwordSheetClosed(int request)
@@ -236,37 +409,124 @@ void WifiWidgetState::passwordSheetClosed(int request)
     const auto found = m_passwordRequests.constFind(request);
     if (found == m_passwordRequests.constEnd())
         return;
-    const bool reEnter = found->reEnter;
+    const PasswordRequest closed = *found;
     m_passwordRequests.erase(found);
-    // A closed re-entry sheet leaves the attempt as it is.
-    if (reEnter || !m_connectingSsid)
+    if (closed.kind == PasswordRequest::AgentSecret) {
+        // NetworkManager fails the activation at once; its end re-enables the list.
+        WifiSecretAgent::instance().decline(closed.agentRequest);
         return;
-    rebuild([this] { m_connectingSsid.reset(); });
+    }
+    if (closed.kind == PasswordRequest::UpdateProfile)
+        m_attempt.reset();
+    if (m_connectingSsid)
+        rebuild([this] { m_connectingSsid.reset(); });
 }
 
 void WifiWidgetState::connect(const QString &ssid, const QString &accessPoint, bool exists,
                               const std::optional<QString> &password)
 {
-    const QString device = m_wifiDevice;
-    auto activate = [this, device, accessPoint](const QString &profile) {
-        m_nm.activateConnection(profile, device, accessPoint, this, [this](const NmCallResult &result) {
-            // Only the start is answered here; the outcome comes through the
-            // device state.
-            if (!result.ok())
-                showMessage(result.error->text());
-        });
-    };
     if (exists) {
-        activate(m_savedConnections.value(ssid));
+        // The last profile saved for the SSID.
+        const QStringList profiles = m_savedConnections.value(ssid);
+        activate(profiles.isEmpty() ? QString() : profiles.last(), ssid, accessPoint);
         return;
     }
-    const NetworkManagerSetting setting = password ? NetworkManagerSetting(ssid, *password)
-                                                   : NetworkManagerSetting::unprotected(ssid);
-    m_nm.addConnection(setting.ser(), this, [activate](const NmCallResult &result) {
-        // A refused profile ends the attempt without a word.
-        if (result.ok())
-            activate(result.path);
+    const auto keyManagement = accessPointOffersOnlySae(accessPoint) ? NetworkManagerSetting::KeyManagement::Sae
+                                                                     : NetworkManagerSetting::KeyManagement::WpaPsk;
+    addAndActivate(password ? NetworkManagerSetting(ssid, *password, keyManagement)
+                            : NetworkManagerSetting::unprotected(ssid),
+                   ssid, accessPoint);
+}
+
+void WifiWidgetState::addAndActivate(const NetworkManagerSetting &setting, const QString &ssid,
+                                     const QString &accessPoint)
+{
+    m_nm.addConnection(setting.ser(), this, [this, ssid, accessPoint](const NmCallResult &result) {
+        if (!result.ok())
+            connectFailed(ssid, "AddConnection", *result.error);
+        else
+            activate(result.path, ssid, accessPoint);
     });
+}
+
+void WifiWidgetState::activate(const QString &profile, const QString &ssid, const QString &accessPoint)
+{
+    m_attempt = Attempt { ssid, accessPoint, profile };
+    m_nm.activateConnection(profile, m_wifiDevice, accessPoint, this, [this, ssid](const NmCallResult &result) {
+        // Only the start is answered here; the outcome comes through the
+        // device state.
+        if (!result.ok())
+            connectFailed(ssid, "ActivateConnection", *result.error);
+    });
+}
+
+void WifiWidgetState::updateAndActivate(const PasswordRequest &request, const QString &passphrase)
+{
+    // The profile keeps its path and everything the record holds; only its
+    // passphrase changes, so no second profile is left behind.
+    std::optional<NetworkManagerSetting> setting = savedSetting(request.profile);
+    if (!setting || !setting->security) {
+        connectFailed(request.ssid, "Update",
+                      { QStringLiteral("org.freedesktop.NetworkManager.Settings.InvalidConnection"),
+                        QStringLiteral("the profile is gone or cannot be read") });
+        return;
+    }
+    setting->security->psk = passphrase;
+    m_nm.updateConnection(request.profile, setting->ser(), this, [this, request](const NmCallResult &result) {
+        if (!result.ok())
+            connectFailed(request.ssid, "Update", *result.error);
+        else
+            activate(request.profile, request.ssid, request.accessPoint);
+    });
+}
+
+void WifiWidgetState::connectFailed(const QString &ssid, const char *call, const NmCallError &error)
+{
+    // The bus's words are for the log; the user is told in plain words.
+    qWarning().noquote() << "Wi-Fi:" << call << "for" << ssid << "refused:" << error.name << error.message;
+    m_attempt.reset();
+    showMessage(couldNotConnect(ssid));
+    if (m_connectingSsid)
+        rebuild([this] { m_connectingSsid.reset(); });
+}
+
+std::optional<NetworkManagerSetting> WifiWidgetState::savedSetting(const QString &profile) const
+{
+    for (const NmSavedConnection &saved : m_nm.savedConnections()) {
+        if (saved.path == profile)
+            return saved.settings ? NetworkManagerSetting::de(*saved.settings) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool WifiWidgetState::profileHasSecurity(const QString &profile) const
+{
+    const std::optional<NetworkManagerSetting> setting = savedSetting(profile);
+    return setting && setting->security;
+}
+
+bool WifiWidgetState::profileUsesSae(const QString &profile) const
+{
+    const std::optional<NetworkManagerSetting> setting = savedSetting(profile);
+    return setting && setting->security && setting->security->keyMgmt == QStringLiteral("sae");
+}
+
+bool WifiWidgetState::accessPointOffersOnlySae(const QString &accessPoint) const
+{
+    // Mixed WPA2/WPA3 access points take the WPA2 passphrase, which every
+    // client speaks.
+    const std::optional<NmAccessPoint> ap = m_nm.accessPoint(accessPoint);
+    if (!ap)
+        return false;
+    return (ap->rsnFlags & keyMgmtSae) && !((ap->rsnFlags | ap->wpaFlags) & keyMgmtPsk);
+}
+
+void WifiWidgetState::logOnce(const QString &path, const QString &what)
+{
+    if (m_reported.contains(path))
+        return;
+    m_reported.insert(path);
+    qWarning().noquote() << "Wi-Fi:" << what << '(' + path + ')';
 }
 
 void WifiWidgetState::showMessage(const QString &text)
@@ -286,7 +546,7 @@ void WifiWidgetState::setPairedNetwork(const QString &activeConnection)
         return;
     m_pairingInFlight.insert(activeConnection);
     m_nm.getSettings(profile, this,
-                     [this, activeConnection](const std::optional<NmSettingsDict> &settings,
+                     [this, activeConnection, profile](const std::optional<NmSettingsDict> &settings,
                                               const std::optional<NmCallError> &) {
                          m_pairingInFlight.remove(activeConnection);
                          if (!settings)
@@ -301,6 +561,9 @@ void WifiWidgetState::setPairedNetwork(const QString &activeConnection)
                          if (setting->security)
                              security = { shieldGlyph, setting->security->keyMgmt.value_or(QString()) };
 
+                         // The page's attempt has ended: connected.
+                         if (m_attempt && m_attempt->profile == profile)
+                             m_attempt.reset();
                          m_pairedConnection = activeConnection;
                          const QString &ssid = setting->wireless.ssid;
                          if (m_pairedNetwork && m_pairedNetwork->a() == ssid)
@@ -327,10 +590,18 @@ void WifiWidgetState::forgetNetwork(const QString &ssid)
 
 void WifiWidgetState::confirmForget(const QString &ssid)
 {
-    // A refused Delete is not reported: the next refresh shows the profile again.
-    const QString profile = m_savedConnections.take(ssid);
-    if (!profile.isEmpty())
-        m_nm.deleteConnection(profile, this, [](const NmCallResult &) { });
+    // Every profile of the SSID, or the next refresh would bring one back. A
+    // refused Delete is reported; the next refresh shows that profile again.
+    const QStringList profiles = m_savedConnections.take(ssid);
+    for (const QString &profile : profiles) {
+        m_nm.deleteConnection(profile, this, [this, ssid](const NmCallResult &result) {
+            if (result.ok())
+                return;
+            qWarning().noquote() << "Wi-Fi: Delete for" << ssid << "refused:" << result.error->name
+                                 << result.error->message;
+            showMessage(QStringLiteral("Could not forget ") + ssid);
+        });
+    }
     rebuild([&] {
         if (m_pairedNetwork)
             m_pairedConnection.clear();

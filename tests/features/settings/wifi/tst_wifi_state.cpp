@@ -1,18 +1,23 @@
 // The Wi-Fi page's state against the simulated NetworkManager: scans, the
 // saved list, connecting with and without a passphrase, the connected
 // panel, forgetting, disconnecting, refusals and NetworkManager going away.
+// A wrong passphrase goes NetworkManager's way: asked again through the
+// shell's secret agent, or, with no agent asked, after the activation failed.
 #include "features/settings/PropertySignals.h"
 #include "features/settings/wifi/WifiWidgetState.h"
 #include "services/networkmanager/NetworkManagerClient.h"
+#include "services/networkmanager/WifiSecretAgent.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 using State = WifiWidgetState;
@@ -22,7 +27,9 @@ namespace {
 constexpr int scanMs = 15000;    // a few refresher ticks on a loaded machine
 constexpr int connectMs = 15000; // activation steps plus two watcher ticks
 const QString cafe = QStringLiteral("Café-Gäste");
-const QString cafePassphrase = QStringLiteral("gäste-wlan");
+const QString cafePassphrase = QStringLiteral("gaeste-wlan-42");
+const QString wrongPassphrase = QStringLiteral("not-the-passphrase");
+const QString userCanceled = QStringLiteral("org.freedesktop.NetworkManager.SecretAgent.UserCanceled");
 
 // The profile the simulation saves for OrvekHome at start.
 QString homeProfile()
@@ -52,6 +59,69 @@ QStringList calls(const QString &member)
     nmSim({ "calls", member }, &output);
     return output.split('\n', Qt::SkipEmptyParts);
 }
+
+// The requests for secrets NetworkManager made of the agents:
+// "time agent identifier profile setting flags=0xN outcome".
+QStringList secretRequests()
+{
+    QString output;
+    nmSim({ "secret-requests" }, &output);
+    return output.split('\n', Qt::SkipEmptyParts);
+}
+
+// The warnings logged since it was made.
+class WarningLog
+{
+public:
+    WarningLog()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&WarningLog::handle);
+    }
+    ~WarningLog() { qInstallMessageHandler(s_previous); }
+    int count(const QString &part) const
+    {
+        return int(std::count_if(s_lines.cbegin(), s_lines.cend(), [&](const QString &line) { return line.contains(part); }));
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            s_lines << text;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// Another secret agent, registered after the shell's and so asked first,
+// that declines every request: NetworkManager then fails the activation
+// without asking the shell, as when the shell's agent could not register.
+class DecliningAgent : public QDBusVirtualObject
+{
+public:
+    bool registerOn(QDBusConnection bus)
+    {
+        if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/NetworkManager/SecretAgent"), this))
+            return false;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            "org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager/AgentManager",
+            "org.freedesktop.NetworkManager.AgentManager", "Register");
+        call << QStringLiteral("com.orvek.test.declining");
+        return bus.call(call).type() == QDBusMessage::ReplyMessage;
+    }
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() == QLatin1String("GetSecrets"))
+            connection.send(message.createErrorReply(userCanceled, QStringLiteral("declined by the test")));
+        else
+            connection.send(message.createReply());
+        return true;
+    }
+};
 
 // The shown rows as "label", "label lock" for secured ones, "*" when spinning.
 QStringList shownRows(State &state)
@@ -140,6 +210,22 @@ class WifiStateTest : public QObject
         return state;
     }
 
+    // A page whose attempt on the café network with a wrong passphrase has
+    // brought NetworkManager's request for a new one: the re-entry sheet.
+    // `asked` follows the page's password requests from the first on.
+    std::unique_ptr<State> openAtReEntry(std::unique_ptr<QSignalSpy> &asked)
+    {
+        auto state = openWithLists();
+        asked = std::make_unique<QSignalSpy>(state.get(), &State::passwordRequested);
+        tap(*state, cafe);
+        if (asked->size() == 1)
+            state->submitPassword(asked->first().at(0).toInt(), wrongPassphrase);
+        if (!QTest::qWaitFor([&] { return asked->size() == 2; }, connectMs))
+            qWarning() << "no re-entry sheet";
+        return state;
+    }
+
+
     // Taps the first row labelled `label`.
     static void tap(State &state, const QString &label)
     {
@@ -172,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(state->scannedAccessPoints().size(), state->availableNetworks().size());
         QCOMPARE(calls("RequestScan").size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks(), QStringList { "OrvekHome" }, scanMs);
-        QCOMPARE(state->savedConnections().value("OrvekHome"), homeProfile());
+        QCOMPARE(state->savedConnections().value("OrvekHome"), QStringList { homeProfile() });
     }
 
     void listsEveryAccessPointStrongestFirst()
@@ -196,21 +282,26 @@ private Q_SLOTS:
         }
     }
 
-    void undecodableSsidDropsTheScan()
+    // An access point whose name is not UTF-8 is left out, and logged once
+    // by its object path; the others are listed.
+    void undecodableSsidIsLeftOut()
     {
+        WarningLog log;
         auto state = openWithLists();
         const QStringList before = shownRows(*state);
-        QVERIFY(nmSim({ "add-ap", "--ssid-hex", "fffe70", "70" }));
+        QString undecodable;
+        QVERIFY(nmSim({ "add-ap", "--ssid-hex", "fffe70", "70" }, &undecodable));
+        undecodable = undecodable.trimmed();
         QVERIFY(nmSim({ "add-ap", "Later", "20" }));
-        // Two more completed scans; neither reaches the list.
-        const qint64 seen = *state->lastScanSeen();
-        QTRY_VERIFY_WITH_TIMEOUT(*state->lastScanSeen() > seen, scanMs);
-        const qint64 seenAgain = *state->lastScanSeen();
-        QTRY_VERIFY_WITH_TIMEOUT(*state->lastScanSeen() > seenAgain, scanMs);
-        QCOMPARE(shownRows(*state), before);
-
-        QVERIFY(nmSim({ "remove-ap", "--ssid-hex", "fffe70" }));
         QTRY_VERIFY_WITH_TIMEOUT(shownRows(*state).contains("Later"), scanMs);
+        QCOMPARE(shownRows(*state), before + QStringList { "Later" });
+        QVERIFY(!state->scannedAccessPoints().contains(undecodable));
+        // Two more completed scans: still one line.
+        for (int scan = 0; scan < 2; ++scan) {
+            const qint64 seen = *state->lastScanSeen();
+            QTRY_VERIFY_WITH_TIMEOUT(*state->lastScanSeen() > seen, scanMs);
+        }
+        QCOMPARE(log.count(undecodable), 1);
     }
 
     void savedListHoldsOnlyWifiProfiles()
@@ -226,30 +317,33 @@ private Q_SLOTS:
         QCOMPARE(state->selectedList(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(state->shownSavedNetworks(),
                                   (QStringList { "OrvekHome", "Garden", "OrvekHome" }), scanMs);
-        // The index keeps the last profile of an SSID saved twice.
-        QVERIFY(state->savedConnections().value("OrvekHome") != homeProfile());
+        // The index keeps every profile of an SSID saved twice.
+        QCOMPARE(state->savedConnections().value("OrvekHome").size(), 2);
+        QCOMPARE(state->savedConnections().value("OrvekHome").first(), homeProfile());
         QCOMPARE(state->savedConnections().size(), 2);
     }
 
-    void unreadableProfileDropsTheRefresh()
+    // Profiles the record cannot read (other tools write them) are left out,
+    // each logged once by its object path; the others are listed.
+    void unreadableProfileIsLeftOut()
     {
+        WarningLog log;
         auto state = openWithLists();
         QCOMPARE(state->savedNetworks(), QStringList { "OrvekHome" });
-        QString broken;
-        QVERIFY(nmSim({ "add-profile", "Broken", "--omit", "ipv6" }, &broken));
+        QString noIpv6;
+        QString noMode;
+        QVERIFY(nmSim({ "add-profile", "Broken", "--omit", "ipv6" }, &noIpv6));
+        QVERIFY(nmSim({ "add-profile", "Attic", "--no-mode" }, &noMode));
         QVERIFY(nmSim({ "add-profile", "Kitchen" }));
-        // Two refresher ticks (one completed scan each) later, still the old list.
+        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks(), (QStringList { "OrvekHome", "Kitchen" }), scanMs);
+        // Two refresher ticks (one completed scan each) later: one line each.
         for (int tick = 0; tick < 2; ++tick) {
             const qint64 seen = *state->lastScanSeen();
             QTRY_VERIFY_WITH_TIMEOUT(*state->lastScanSeen() > seen, scanMs);
         }
-        QCOMPARE(state->savedNetworks(), QStringList { "OrvekHome" });
-
-        QDBusMessage remove = QDBusMessage::createMethodCall("org.freedesktop.NetworkManager", broken.trimmed(),
-                                                             "org.freedesktop.NetworkManager.Settings.Connection",
-                                                             "Delete");
-        QCOMPARE(QDBusConnection::systemBus().call(remove).type(), QDBusMessage::ReplyMessage);
-        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks(), (QStringList { "OrvekHome", "Kitchen" }), scanMs);
+        QCOMPARE(state->savedNetworks(), (QStringList { "OrvekHome", "Kitchen" }));
+        QCOMPARE(log.count(noIpv6.trimmed() + ')'), 1);
+        QCOMPARE(log.count(noMode.trimmed() + ')'), 1);
     }
 
     void savedNetworkConnectsWithoutAsking()
@@ -312,44 +406,142 @@ private Q_SLOTS:
         QVERIFY(roundTrip());
         QVERIFY(calls("AddConnection").isEmpty());
 
-        // Connect with an empty field still adds a profile, with an empty passphrase.
+        // A passphrase NetworkManager would refuse is not sent: the sheet stays.
         tap(*state, cafe);
         QCOMPARE(asked.size(), 2);
-        state->submitPassword(asked.last().at(0).toInt(), QString());
+        const int request = asked.last().at(0).toInt();
+        for (const QString &refused : { QString(), QStringLiteral("7-chars"), QString(64, 'x'), QString(65, 'a') })
+            state->submitPassword(request, refused);
+        QVERIFY(roundTrip());
+        QVERIFY(calls("AddConnection").isEmpty());
+        QVERIFY(state->connecting());
+
+        state->submitPassword(request, cafePassphrase);
         QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 10000);
         const QString added = calls("AddConnection").last();
-        QVERIFY2(added.contains(R"("802-11-wireless-security": {"key-mgmt": "wpa-psk", "auth-alg": "open", "psk": ""})"),
-                 qPrintable(added));
+        QVERIFY2(added.contains("\"802-11-wireless-security\": {\"key-mgmt\": \"wpa-psk\", \"auth-alg\": \"open\", \"psk\": \""
+                                + cafePassphrase + "\"}"),
+                 "the passphrase is not as typed");
         // Written in order, nothing else.
         QVERIFY2(QRegularExpression(R"(\[\{"connection": \{"type": "802-11-wireless", "uuid": "[0-9a-f-]{36}", "id": "Café-Gäste"\}, )"
                                     R"("802-11-wireless": \{"ssid": "Café-Gäste", "mode": "infrastructure"\}, )"
                                     R"("ipv4": \{"method": "auto"\}, "ipv6": \{"method": "auto"\}, "802-11-wireless-security")")
                      .match(added).hasMatch(),
-                 qPrintable(added));
+                 "the profile is not as written");
         QTRY_COMPARE_WITH_TIMEOUT(calls("ActivateConnection").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
     }
 
+    // Wrong passphrase: NetworkManager asks the shell's agent, the page shows
+    // the re-entry sheet, and the right passphrase goes into the same profile.
     void wrongPassphraseAsksAgain()
     {
-        auto state = openWithLists();
-        QSignalSpy asked(state.get(), &State::passwordRequested);
-        tap(*state, cafe);
-        state->submitPassword(asked.first().at(0).toInt(), QStringLiteral("not-the-passphrase"));
-        // need-auth: the re-entry form for the access point in use.
-        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 2, connectMs);
-        QCOMPARE(asked.last().at(1).toString(), cafe);
-        QCOMPARE(asked.last().at(2).toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(WifiSecretAgent::instance().isRegistered(), 20000);
+        std::unique_ptr<QSignalSpy> asked;
+        auto state = openAtReEntry(asked);
+        QCOMPARE(asked->size(), 2);
+        QCOMPARE(asked->last().at(1).toString(), cafe);
+        QCOMPARE(asked->last().at(2).toBool(), true);
         QCOMPARE(state->connectingSsid(), cafe);
+        QCOMPARE(secretRequests().size(), 1);
+        QVERIFY2(secretRequests().first().contains("802-11-wireless-security flags=0x7 pending"),
+                 qPrintable(secretRequests().first()));
 
-        state->submitPassword(asked.last().at(0).toInt(), cafePassphrase);
+        const int request = asked->last().at(0).toInt();
+        state->submitPassword(request, QStringLiteral("short")); // refused by the rule: the sheet stays
+        QVERIFY(roundTrip());
+        QVERIFY(secretRequests().first().endsWith(" pending"));
+        state->submitPassword(request, cafePassphrase);
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
         QCOMPARE(state->pairedNetwork()->a(), cafe);
-        // A new profile for the second attempt; the failed one stays.
-        QCOMPARE(calls("AddConnection").size(), 2);
+        QVERIFY(secretRequests().first().endsWith(" secrets"));
+        // One profile, updated by NetworkManager itself.
+        QCOMPARE(calls("AddConnection").size(), 1);
+        QCOMPARE(calls("Update").size(), 0);
         QCOMPARE(calls("Delete").size(), 0);
+        QCOMPARE(asked->size(), 2);
         // The page never keeps the passphrase.
         QVERIFY(!state->pairedNetworkForView().toString().contains(cafePassphrase));
-        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks().count(cafe), 2, scanMs);
+        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks().count(cafe), 1, scanMs);
+    }
+
+    // Closing the re-entry sheet declines NetworkManager's request: the
+    // activation fails at once and the list is usable again.
+    void closedReEntryDeclines()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(WifiSecretAgent::instance().isRegistered(), 20000);
+        std::unique_ptr<QSignalSpy> asked;
+        auto state = openAtReEntry(asked);
+        QCOMPARE(asked->size(), 2);
+        QVERIFY(state->connecting());
+        state->passwordSheetClosed(asked->last().at(0).toInt());
+        QTRY_VERIFY_WITH_TIMEOUT(!state->connecting(), connectMs);
+        QVERIFY2(secretRequests().first().endsWith(userCanceled), qPrintable(secretRequests().first()));
+        QTRY_VERIFY_WITH_TIMEOUT(nmClient().deviceActiveConnection(state->wifiDevice()).isEmpty(), connectMs);
+        QCOMPARE(state->view(), State::Lists);
+        QCOMPARE(asked->size(), 2); // no other sheet
+        QVERIFY(state->message().isEmpty());
+    }
+
+    // The page closing declines what it holds.
+    void closedPageDeclines()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(WifiSecretAgent::instance().isRegistered(), 20000);
+        std::unique_ptr<QSignalSpy> asked;
+        auto state = openAtReEntry(asked);
+        asked.reset();
+        QVERIFY(secretRequests().first().endsWith(" pending"));
+        const QString device = state->wifiDevice();
+        state.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(secretRequests().first().endsWith(userCanceled), connectMs);
+        QTRY_VERIFY_WITH_TIMEOUT(nmClient().deviceActiveConnection(device).isEmpty(), connectMs);
+    }
+
+    // NetworkManager stops asking (here: the device is disconnected): the
+    // sheet is withdrawn and the list usable again.
+    void withdrawnRequestClosesTheSheet()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(WifiSecretAgent::instance().isRegistered(), 20000);
+        std::unique_ptr<QSignalSpy> asked;
+        auto state = openAtReEntry(asked);
+        QSignalSpy withdrawn(state.get(), &State::passwordRequestWithdrawn);
+        QDBusMessage disconnect = QDBusMessage::createMethodCall("org.freedesktop.NetworkManager", state->wifiDevice(),
+                                                                 "org.freedesktop.NetworkManager.Device", "Disconnect");
+        QCOMPARE(QDBusConnection::systemBus().call(disconnect).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(withdrawn.wait(connectMs));
+        QCOMPARE(withdrawn.first().at(0).toInt(), asked->last().at(0).toInt());
+        QVERIFY(!state->connecting());
+        // A late answer from the view changes nothing.
+        state->submitPassword(asked->last().at(0).toInt(), cafePassphrase);
+        QVERIFY(roundTrip());
+        QVERIFY(secretRequests().first().endsWith(" cancelled"));
+    }
+
+    // No request reached the page (the shell's agent could not register):
+    // after the activation failed for its secrets the page asks itself, and
+    // Connect replaces the passphrase in the same profile and activates it.
+    void failedWithoutAgentUpdatesTheProfile()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(WifiSecretAgent::instance().isRegistered(), 20000);
+        DecliningAgent declining;
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("declining"));
+        QVERIFY(declining.registerOn(bus));
+        std::unique_ptr<QSignalSpy> asked;
+        auto state = openAtReEntry(asked);
+        QCOMPARE(asked->size(), 2);
+        QCOMPARE(asked->last().at(2).toBool(), true);
+        QVERIFY(secretRequests().first().contains("com.orvek.test.declining"));
+        QCOMPARE(secretRequests().size(), 1); // the shell's agent was never asked
+        QVERIFY(state->connecting());
+
+        state->submitPassword(asked->last().at(0).toInt(), cafePassphrase);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+        QCOMPARE(calls("AddConnection").size(), 1);
+        QCOMPARE(calls("Update").size(), 1);
+        QVERIFY2(calls("Update").first().contains(cafe), "not the café profile");
+        QCOMPARE(calls("ActivateConnection").size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks().count(cafe), 1, scanMs);
+        QDBusConnection::disconnectFromBus(QStringLiteral("declining"));
     }
 
     void openNetworkGetsNoSecuritySection()
@@ -381,7 +573,8 @@ private Q_SLOTS:
         QCOMPARE(state->forgettingSsid(), QStringLiteral("OrvekHome"));
         QVERIFY(state->forgetting());
 
-        const QString indexed = state->savedConnections().value("OrvekHome");
+        const QStringList indexed = state->savedConnections().value("OrvekHome");
+        QCOMPARE(indexed.size(), 2);
         state->confirmForget("OrvekHome");
         QVERIFY(state->shownSavedNetworks().isEmpty()); // every row at once
         QVERIFY(!state->forgetting());
@@ -389,10 +582,14 @@ private Q_SLOTS:
         state->forgetDialogClosed(); // the dialog closes afterwards: nothing changes
         QCOMPARE(state->rebuildCount(), after);
 
-        QTRY_COMPARE_WITH_TIMEOUT(calls("Delete").size(), 1, 10000);
-        QVERIFY(calls("Delete").first().contains(indexed + ' '));
-        // One profile deleted: the other shows at the next refresh.
-        QTRY_COMPARE_WITH_TIMEOUT(state->shownSavedNetworks(), QStringList { "OrvekHome" }, scanMs);
+        // Every profile of the SSID is deleted: nothing comes back.
+        QTRY_COMPARE_WITH_TIMEOUT(calls("Delete").size(), 2, 10000);
+        for (const QString &profile : indexed)
+            QVERIFY(calls("Delete").join('\n').contains(profile + ' '));
+        QSignalSpy rebuilt(state.get(), &State::rebuilt);
+        QTRY_VERIFY_WITH_TIMEOUT(rebuilt.size() >= 2, scanMs); // two refreshes of the saved list
+        QVERIFY(state->shownSavedNetworks().isEmpty());
+        QVERIFY(state->message().isEmpty());
     }
 
     void forgetFromThePanel()
@@ -455,43 +652,125 @@ private Q_SLOTS:
         QCOMPARE(state->pairedNetwork()->b().at(2).b().a(), State::globeGlyph);
     }
 
-    void refusedAddConnectionEndsSilently()
+    // A refused call is told in words for a while; its D-Bus error goes to
+    // the log only, and the list is usable again at once.
+    void refusedConnectShowsWords_data()
     {
-        auto state = openWithLists();
-        QVERIFY(nmSim({ "refuse", "AddConnection" }));
-        tap(*state, "Orvek-Guest");
-        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 10000);
-        QVERIFY(roundTrip());
-        QVERIFY(calls("ActivateConnection").isEmpty());
-        QVERIFY(state->message().isEmpty());
-        QCOMPARE(state->connectingSsid(), QStringLiteral("Orvek-Guest"));
-        QVERIFY(state->connecting());
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("AddConnection") << "AddConnection" << "Orvek-Guest";
+        QTest::newRow("ActivateConnection") << "ActivateConnection" << "OrvekHome";
     }
-
-    void refusedActivationShowsTheError()
+    void refusedConnectShowsWords()
     {
+        QFETCH(QString, refused);
+        QFETCH(QString, row);
+        WarningLog log;
         auto state = openWithLists();
-        QVERIFY(nmSim({ "refuse", "ActivateConnection", "--message", "<b>no</b> way" }));
+        QVERIFY(nmSim({ "refuse", refused, "--message", "<b>no</b> way" }));
         QSignalSpy message(state.get(), &State::messageChanged);
-        tap(*state, "OrvekHome");
+        tap(*state, row);
         QVERIFY(message.wait(10000));
-        QCOMPARE(state->message(), QStringLiteral("org.freedesktop.NetworkManager.UnknownConnection: <b>no</b> way"));
-        QCOMPARE(state->connectingSsid(), QStringLiteral("OrvekHome"));
+        QCOMPARE(state->message(), "Could not connect to " + row);
+        QVERIFY(!state->connecting());
         QCOMPARE(state->view(), State::Lists);
+        QCOMPARE(log.count(QStringLiteral("<b>no</b> way")), 1);
+        QCOMPARE(log.count(QStringLiteral("org.freedesktop.NetworkManager.")), 1);
+        if (refused == "AddConnection")
+            QVERIFY(calls("ActivateConnection").isEmpty());
         // Transient.
         QTRY_VERIFY_WITH_TIMEOUT(state->message().isEmpty(), State::messageMs + 5000);
+        // Usable again.
+        QVERIFY(nmSim({ "allow", "all" }));
+        tap(*state, row);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
     }
 
     void refusedDeleteComesBack()
     {
+        WarningLog log;
         auto state = open();
         QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks(), QStringList { "OrvekHome" }, scanMs);
         QVERIFY(nmSim({ "refuse", "Delete" }));
+        QSignalSpy message(state.get(), &State::messageChanged);
         state->forgetNetwork("OrvekHome");
         state->confirmForget("OrvekHome");
         QVERIFY(state->savedNetworks().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(calls("Delete").size(), 1, 10000);
+        QVERIFY(message.wait(10000));
+        QCOMPARE(state->message(), QStringLiteral("Could not forget OrvekHome"));
+        QCOMPARE(log.count(QStringLiteral("org.freedesktop.NetworkManager.Settings.Failed")), 1);
         QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks(), QStringList { "OrvekHome" }, scanMs);
+    }
+
+    // A new profile's key management follows the access point: WPA3 only
+    // (SAE without PSK) gets "sae", mixed WPA2/WPA3 keeps "wpa-psk".
+    void keyManagementFollowsTheAccessPoint_data()
+    {
+        QTest::addColumn<uint>("rsnFlags");
+        QTest::addColumn<QString>("keyMgmt");
+        QTest::newRow("saeOnly") << 0x488u << "sae";
+        QTest::newRow("pskAndSae") << 0x588u << "wpa-psk";
+        QTest::newRow("pskOnly") << 0x188u << "wpa-psk";
+    }
+    void keyManagementFollowsTheAccessPoint()
+    {
+        QFETCH(uint, rsnFlags);
+        QFETCH(QString, keyMgmt);
+        auto state = openWithLists();
+        QString path;
+        QVERIFY(nmSim({ "add-ap", "Loft", "95", "--secured", "loft-passphrase" }, &path));
+        QDBusMessage set = QDBusMessage::createMethodCall("org.freedesktop.NetworkManager", path.trimmed(),
+                                                          "org.freedesktop.DBus.Properties", "Set");
+        set << QStringLiteral("org.freedesktop.NetworkManager.AccessPoint") << QStringLiteral("RsnFlags")
+            << QVariant::fromValue(QDBusVariant(QVariant::fromValue(rsnFlags)));
+        QCOMPARE(QDBusConnection::systemBus().call(set).type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY_WITH_TIMEOUT(nmClient().accessPoint(path.trimmed()) && nmClient().accessPoint(path.trimmed())->rsnFlags == rsnFlags,
+                                 scanMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(*state, "Loft") >= 0, scanMs);
+        QSignalSpy asked(state.get(), &State::passwordRequested);
+        tap(*state, "Loft");
+        QCOMPARE(asked.size(), 1);
+        state->submitPassword(asked.first().at(0).toInt(), QStringLiteral("loft-passphrase"));
+        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 10000);
+        QVERIFY2(calls("AddConnection").first().contains("\"key-mgmt\": \"" + keyMgmt + "\""), "wrong key management");
+    }
+
+    // A row without a name asks for it (and a passphrase when secured); the
+    // profile is written for that name and marked hidden.
+    void hiddenNetworkAsksForItsName()
+    {
+        auto state = openWithLists();
+        QVERIFY(nmSim({ "add-ap", "--ssid-hex", "", "95" }));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(*state, "hidden") >= 0, scanMs);
+        QSignalSpy hidden(state.get(), &State::hiddenNetworkRequested);
+        QSignalSpy asked(state.get(), &State::passwordRequested);
+        tap(*state, "hidden");
+        QCOMPARE(hidden.size(), 1);
+        QCOMPARE(hidden.first().at(1).toBool(), false);
+        QVERIFY(asked.isEmpty());
+        QVERIFY(state->connecting());
+        const int request = hidden.first().at(0).toInt();
+        state->submitHiddenNetwork(request, QString(), QString()); // no name: ignored
+        state->submitHiddenNetwork(request, QString(33, 'a'), QString()); // longer than an SSID: ignored
+        QVERIFY(roundTrip());
+        QVERIFY(calls("AddConnection").isEmpty());
+        state->submitHiddenNetwork(request, QStringLiteral("Attic"), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 10000);
+        const QString added = calls("AddConnection").first();
+        QVERIFY2(added.contains("\"802-11-wireless\": {\"ssid\": \"Attic\", \"mode\": \"infrastructure\", \"hidden\": true}"),
+                 qPrintable(added));
+        QVERIFY(!added.contains("802-11-wireless-security"));
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+        QCOMPARE(state->pairedNetwork()->a(), QStringLiteral("Attic"));
+
+        // Closing the sheet re-enables the list.
+        state->disconnect();
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Lists, 2 * State::refresherMs + 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(*state, "hidden") >= 0, scanMs);
+        tap(*state, "hidden");
+        QCOMPARE(hidden.size(), 2);
+        state->passwordSheetClosed(hidden.last().at(0).toInt());
+        QVERIFY(!state->connecting());
     }
 
     void rebuildsOncePerChange()
