@@ -89,9 +89,6 @@ AGENT_TIMEOUT_MS = 120000
 AGENT_USER_CANCELED = 'org.freedesktop.NetworkManager.SecretAgent.UserCanceled'
 # The secret each setting asks an agent for.
 SECRET_KEYS = {WIFI_SECURITY: 'psk', '802-1x': 'password'}
-# Set (to anything but "" or "0") for the old handling of a wrong passphrase:
-# need-auth held for --need-auth-ms, no agent asked, every passphrase stored.
-LEGACY_NEED_AUTH_ENV = 'ORVEK_NM_SIM_LEGACY_NEED_AUTH'
 
 SEC_NONE = 0
 # CCMP pairwise + CCMP group + PSK key management: an ordinary WPA2 network.
@@ -270,7 +267,6 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         self.config = config
         self.objects = _mock_objects()
         self.step_ms = int(config.get('step_ms', 300))
-        self.need_auth_ms = int(config.get('need_auth_ms', 1500))
         self.scan_ms = int(config.get('scan_ms', 300))
         self.refused = {}            # member -> (error name, message)
         self.calls = []              # (time, path, interface, member, args)
@@ -284,10 +280,6 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         self.secret_requests = []    # every GetSecrets made (dicts; never a secret)
         self.asking = {}             # device path -> its secret request under way
         self.sender = None           # unique name of the caller of the method running
-
-    @property
-    def legacy_need_auth(self):
-        return bool(self.config.setdefault('setup', {}).get('legacy_need_auth'))
 
     # --- plumbing ------------------------------------------------------
 
@@ -502,7 +494,7 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         daemon would refuse is refused here too.'''
         del settings_obj
         settings = _settings_copy(settings, strip_secrets=False)
-        self.check_profile(settings)
+        check_profile(settings)
         conn = settings['connection']
         if 'uuid' not in conn:
             import uuid  # pylint: disable=import-outside-toplevel
@@ -538,20 +530,11 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         secrets = {k: v for k, v in section.items() if k in ('psk', 'wep-key0', 'password')}
         return dbus.Dictionary({setting_name: dbus.Dictionary(secrets, signature='sv')}, signature='sa{sv}')
 
-    def check_profile(self, settings):
-        if self.legacy_need_auth:
-            # The old simulation stored every passphrase.
-            if 'type' not in settings.get('connection', {}):
-                raise _dbus_error('org.freedesktop.NetworkManager.Settings.InvalidConnection',
-                                  'connection.type: property is missing')
-            return
-        check_profile(settings)
-
     def update_connection(self, conn, settings):
         '''Settings.Connection.Update: the new settings replace the old ones
         under the same path, checked as AddConnection checks them.'''
         new = _settings_copy(settings, strip_secrets=False)
-        self.check_profile(new)
+        check_profile(new)
         old_sec = conn.settings.get('802-11-wireless-security', {})
         new_sec = new.get('802-11-wireless-security')
         if new_sec is not None and 'psk' not in new_sec and 'psk' in old_sec:
@@ -672,22 +655,6 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
                 self.root.SetGlobalConnectionState(dbus.UInt32(NM_STATE_CONNECTED_GLOBAL))
         return [(at_ms, ip_config), (at_ms + self.step_ms, activated)]
 
-    def legacy_need_auth_steps(self, device, ac_path, at_ms):
-        '''The old handling of a wrong passphrase (LEGACY_NEED_AUTH_ENV):
-        need-auth held need_auth_ms, then failed and disconnected, no agent asked.'''
-        dev = self.obj(device)
-
-        def failed():
-            self.set_ac_state(ac_path, AC_DEACTIVATED, 9)  # reason: no secrets
-            self.set_device_state(dev, DEV_FAILED, REASON_NO_SECRETS)
-
-        def gone():
-            self.activations.pop(device, None)
-            self.tear_down(device, DEV_DISCONNECTED, REASON_NO_SECRETS)
-        hold = self.need_auth_ms
-        return [(at_ms, lambda: self.set_device_state(dev, DEV_NEED_AUTH)),
-                (at_ms + hold, failed), (at_ms + hold + self.step_ms, gone)]
-
     def activate(self, manager, profile, device, ap, immediate=False):
         '''Manager.ActivateConnection: answers with the new active connection
         at once; the device then walks through its states on timers.'''
@@ -730,8 +697,6 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         steps = [(step // 6, prepare), (step, lambda: self.set_device_state(dev, DEV_CONFIG))]
         if self.passphrase_ok(conn, ap):
             steps += self.connected_steps(device, ac_path, 2 * step)
-        elif self.legacy_need_auth:
-            steps += self.legacy_need_auth_steps(device, ac_path, 2 * step)
         else:
             # The supplicant's handshake fails: the secret is asked for.
             steps.append((2 * step, lambda: self.need_secrets(device, ac_path, conn, ap)))
@@ -1037,8 +1002,8 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
             sim.calls.clear()
             sim.secret_requests.clear()
 
-        def timing(_root, step_ms, need_auth_ms, scan_ms, agent_timeout_ms):
-            sim.step_ms, sim.need_auth_ms, sim.scan_ms = int(step_ms), int(need_auth_ms), int(scan_ms)
+        def timing(_root, step_ms, scan_ms, agent_timeout_ms):
+            sim.step_ms, sim.scan_ms = int(step_ms), int(scan_ms)
             sim.agent_timeout_ms = int(agent_timeout_ms)
 
         def agents(_root):
@@ -1047,12 +1012,6 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
 
         def secret_requests(_root):
             return json.dumps(sim.secret_requests)
-
-        def legacy_need_auth(_root, on):
-            sim.config.setdefault('setup', {})['legacy_need_auth'] = bool(on)
-
-        def get_legacy_need_auth(_root):
-            return dbus.Boolean(sim.legacy_need_auth)
 
         def connect_now(_root, profile, device, ap):
             return sim.activate(sim.manager(), profile, device, ap, immediate=True)
@@ -1083,10 +1042,8 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         return [('SimRefuse', 'sss', '', refuse), ('SimAllow', 's', '', allow),
                 ('SimAddAccessPoint', 'ayysusb', 'o', add_ap), ('SimRemoveAccessPoints', 'ay', 'u', remove_ap),
                 ('SimPassphrases', '', 'a(ays)', passphrases), ('SimCalls', '', 's', calls),
-                ('SimClearCalls', '', '', clear_calls), ('SimTiming', 'uuuu', '', timing),
+                ('SimClearCalls', '', '', clear_calls), ('SimTiming', 'uuu', '', timing),
                 ('SimAgents', '', 's', agents), ('SimSecretRequests', '', 's', secret_requests),
-                ('SimLegacyNeedAuth', 'b', '', legacy_need_auth),
-                ('SimGetLegacyNeedAuth', '', 'b', get_legacy_need_auth),
                 ('SimConnectNow', 'ooo', 'o', connect_now), ('SimGetLaunch', '', 's', get_launch),
                 ('SimExit', '', '', exit_now)]
 
@@ -1189,11 +1146,6 @@ spec.loader.exec_module(module)
 self.nmsim_module = module
 module.mock_install(self, args[1])
 '''
-
-
-def legacy_need_auth_from(env):
-    '''Whether the environment asks for the old wrong-passphrase handling.'''
-    return env.get(LEGACY_NEED_AUTH_ENV, '') not in ('', '0')
 
 
 def install_networkmanager_sim(bus, setup):
@@ -1310,8 +1262,7 @@ class Services:
         '''How the mock is started, also by "nm-sim start" (the Wi-Fi device unless --nm=empty).'''
         return {'argv': self.template_argv('networkmanager', {'Version': '1.42.4'}),
                 'log': self.log_path('networkmanager'),
-                'setup': {'nm': 'empty' if self.args.nm == 'empty' else 'mock', 'connected': self.args.connected,
-                          'legacy_need_auth': legacy_need_auth_from(self.env)}}
+                'setup': {'nm': 'empty' if self.args.nm == 'empty' else 'mock', 'connected': self.args.connected}}
 
     def start_networkmanager(self):
         launch = self.networkmanager_launch()

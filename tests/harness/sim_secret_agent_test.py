@@ -313,8 +313,6 @@ class WrongPassphraseTest(SimTestCase):
     '''A refused passphrase: need-auth, the agents asked for a new one.'''
 
     def test_without_agent_fails_for_no_secrets_at_once(self):
-        # A long legacy hold would show here as a long need-auth.
-        nm_sim('timing', '--need-auth-ms', '30000')
         profile = self.add(profile_settings(CAFE, WRONG))
         self.activate(profile)
         self.wait_for_state(DISCONNECTED)
@@ -322,7 +320,7 @@ class WrongPassphraseTest(SimTestCase):
                                               (FAILED, NO_SECRETS), (DISCONNECTED, NONE)])
         self.assert_failed_for_no_secrets(0)
         need_auth, failed = self.states[2][3], self.states[3][3]
-        self.assertLess(failed - need_auth, 10.0)  # a moment; the old hold was 30 s here
+        self.assertLess(failed - need_auth, 10.0)  # a moment, not a hold
         self.assertEqual(secret_requests(), [])
         self.assertEqual(self.stored_psk(profile), WRONG)
 
@@ -465,31 +463,6 @@ class WrongPassphraseTest(SimTestCase):
         self.activate(profile)
         self.wait_for_state(ACTIVATED)
         self.assertEqual([(r[2], r[4]) for r in agent.requests], [('802-1x', ALLOW_INTERACTION | USER_REQUESTED_FLAG)])
-
-
-class LegacyNeedAuthTest(SimTestCase):
-    '''The old handling, kept behind an explicit switch for the Wi-Fi page's
-    tests until they follow the agent: need-auth held, no agent asked, every
-    passphrase stored.'''
-
-    def test_hold_without_agent_call(self):
-        if os.environ.get('ORVEK_NM_SIM_LEGACY_NEED_AUTH', '') in ('', '0'):
-            self.assertEqual(nm_sim('legacy-need-auth').strip(), 'off')
-            nm_sim('legacy-need-auth', 'on')
-        self.assertEqual(nm_sim('legacy-need-auth').strip(), 'on')
-        agent = SecretAgent('com.orvek.test', [CAFE_PASSPHRASE])
-        profile = self.add(profile_settings(CAFE, ''))  # refused without the switch
-        self.activate(profile)
-        self.wait_for_state(DISCONNECTED)
-        self.assertEqual(self.transitions(), [(PREPARE, NONE), (CONFIG, NONE), (NEED_AUTH, NONE),
-                                              (FAILED, NO_SECRETS), (DISCONNECTED, NO_SECRETS)])
-        held = self.states[3][3] - self.states[2][3]
-        self.assertGreaterEqual(held, 1.4)  # 1.5 s by default; timers never fire early
-        self.assertEqual(agent.requests, [])
-        self.assertEqual(secret_requests(), [])
-        nm_sim('legacy-need-auth', 'off')
-        with self.assertRaises(dbus.exceptions.DBusException):
-            self.add(profile_settings(CAFE, ''))
 
 
 class OtherToolsProfilesTest(SimTestCase):
