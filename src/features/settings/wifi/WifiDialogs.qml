@@ -13,4 +13,12 @@ QtObject {
                             { ssid: ssid, closeAction: onClose || null, submitAction: onSubmit || null,
                               reEnterPassword: reEnterPassword === true })
     }
+    // The sheet for a network that hides its name: the name first, then the
+    // passphrase when `secured`. onSubmit(name, passphrase, sheet) runs on
+    // Connect ("" for an open network); onClose as above.
+    function hiddenNetworkSheet(context, secured, onClose, onSubmit) {
+        return Dialogs.open(WidgetNavigator.typeUrl("Orvek.Settings.Wifi", "WifiPassBottomSheet"), context,
+                            { ssid: "", asksName: true, secured: secured === true, closeAction: onClose || null,
+                              submitAction: (text, sheet) => onSubmit(sheet.ssid, text, sheet) })
+    }
 }

@@ -18,6 +18,8 @@ Drawer {
     property alias reEnterPassword: sheetState.reEnterPassword
     property alias closeAction: sheetState.closeAction
     property alias submitAction: sheetState.submitAction
+    property alias asksName: sheetState.asksName
+    property alias secured: sheetState.secured
     readonly property alias passwordVisible: sheetState.passwordVisible
     readonly property alias submitted: sheetState.submitted
 
@@ -37,7 +39,10 @@ Drawer {
     padding: 0
     background: Item { }
 
-    WifiPassBottomSheetState { id: sheetState }
+    WifiPassBottomSheetState {
+        id: sheetState
+        onNameAccepted: field.clear()
+    }
 
     contentItem: Column {
         Rectangle {
@@ -66,6 +71,7 @@ Drawer {
                 Text {
                     objectName: "ssidText"
                     Layout.fillWidth: true
+                    visible: !sheetState.namingStep
                     text: sheetState.ssid
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
@@ -88,11 +94,11 @@ Drawer {
                     objectName: "passwordField"
                     Layout.fillWidth: true
                     focus: true
-                    placeholderText: "Password"
+                    placeholderText: sheetState.namingStep ? "Network name" : "Password"
                     placeholderTextColor: "#8A8A8A"
                     color: "#000000"
                     font.pixelSize: 22
-                    echoMode: sheetState.passwordVisible ? TextInput.Normal : TextInput.Password
+                    echoMode: sheetState.namingStep || sheetState.passwordVisible ? TextInput.Normal : TextInput.Password
                     passwordCharacter: "•"
                     // The edit menu takes the focus; its actions still need the selection.
                     persistentSelection: true
@@ -113,6 +119,7 @@ Drawer {
                     AbstractButton {
                         id: eyeButton
                         objectName: "eyeButton"
+                        visible: !sheetState.namingStep
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.height
@@ -164,12 +171,28 @@ Drawer {
                         }
                     }
                 }
+                Text {
+                    objectName: "passphraseHint"
+                    Layout.fillWidth: true
+                    // Keeps its line while hidden, so the sheet does not jump
+                    // as the text becomes acceptable.
+                    opacity: connectButton.enabled ? 0 : 1
+                    text: sheetState.requirement
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 18
+                    color: "#626262"
+                }
                 SimpleButton {
+                    id: connectButton
                     objectName: "connectButton"
                     Layout.fillWidth: true
-                    label: "Connect"
+                    label: sheetState.actionLabel
                     focusPolicy: Qt.NoFocus
-                    onClicked: sheetState.submit(field.text, sheet)
+                    enabled: sheetState.namingStep ? sheetState.acceptsName(field.text)
+                                                   : sheetState.acceptsPassphrase(field.text)
+                    opacity: enabled ? 1 : 0.5
+                    onClicked: sheetState.confirm(field.text, sheet)
                 }
             }
 

@@ -1,5 +1,6 @@
 #include "WifiPassBottomSheetState.h"
 
+#include "services/networkmanager/WifiPassphrase.h"
 #include "ui/theme/Icons.h"
 
 #include <QDebug>
@@ -47,6 +48,69 @@ QString WifiPassBottomSheetState::closeGlyph() const
     return Glyph::circledCross;
 }
 
+QString WifiPassBottomSheetState::passphraseRequirement() const
+{
+    return WifiPassphrase::requirement();
+}
+
+bool WifiPassBottomSheetState::acceptsPassphrase(const QString &text) const
+{
+    return WifiPassphrase::isValid(text);
+}
+
+void WifiPassBottomSheetState::setAsksName(bool asks)
+{
+    if (asks == m_asksName)
+        return;
+    m_asksName = asks;
+    Q_EMIT formChanged();
+}
+
+void WifiPassBottomSheetState::setSecured(bool secured)
+{
+    if (secured == m_secured)
+        return;
+    m_secured = secured;
+    Q_EMIT formChanged();
+}
+
+QString WifiPassBottomSheetState::actionLabel() const
+{
+    return namingStep() && m_secured ? QStringLiteral("Next") : QStringLiteral("Connect");
+}
+
+QString WifiPassBottomSheetState::requirement() const
+{
+    return namingStep() ? QStringLiteral("The network's name, up to 32 bytes") : passphraseRequirement();
+}
+
+bool WifiPassBottomSheetState::acceptsName(const QString &text) const
+{
+    const qsizetype bytes = text.toUtf8().size();
+    return bytes > 0 && bytes <= maxNameBytes;
+}
+
+bool WifiPassBottomSheetState::accepts(const QString &text) const
+{
+    return namingStep() ? acceptsName(text) : acceptsPassphrase(text);
+}
+
+void WifiPassBottomSheetState::confirm(const QString &text, const QJSValue &sheet)
+{
+    if (!namingStep()) {
+        submit(text, sheet);
+        return;
+    }
+    if (m_closing || m_closed || !acceptsName(text))
+        return;
+    setSsid(text);
+    m_nameGiven = true;
+    Q_EMIT formChanged();
+    Q_EMIT nameAccepted();
+    if (!m_secured)
+        submit(QString(), sheet);
+}
+
 void WifiPassBottomSheetState::togglePasswordVisible()
 {
     m_passwordVisible = !m_passwordVisible;
@@ -55,7 +119,9 @@ void WifiPassBottomSheetState::togglePasswordVisible()
 
 void WifiPassBottomSheetState::submit(const QString &text, const QJSValue &sheet)
 {
-    if (m_closing || m_closed)
+    // An open hidden network is the only one submitted without a passphrase.
+    const bool passphraseNeeded = m_secured || !m_asksName;
+    if (m_closing || m_closed || namingStep() || (passphraseNeeded && !acceptsPassphrase(text)))
         return;
     if (!m_submitted) {
         m_submitted = true;

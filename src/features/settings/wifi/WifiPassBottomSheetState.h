@@ -27,6 +27,17 @@ class WifiPassBottomSheetState : public QObject
     // Open eye while the text is shown, crossed-out eye while masked.
     Q_PROPERTY(QString eyeGlyph READ eyeGlyph NOTIFY passwordVisibleChanged)
     Q_PROPERTY(QString closeGlyph READ closeGlyph CONSTANT)
+    // What a passphrase must be, for the line under the field.
+    Q_PROPERTY(QString passphraseRequirement READ passphraseRequirement CONSTANT)
+    // The form for a network that hides its name: the name comes first,
+    // then the passphrase if the network is secured.
+    Q_PROPERTY(bool asksName READ asksName WRITE setAsksName NOTIFY formChanged)
+    Q_PROPERTY(bool secured READ secured WRITE setSecured NOTIFY formChanged)
+    // The name step of that form is showing.
+    Q_PROPERTY(bool namingStep READ namingStep NOTIFY formChanged)
+    // The button's label and the line under the field for the current step.
+    Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY formChanged)
+    Q_PROPERTY(QString requirement READ requirement NOTIFY formChanged)
 public:
     explicit WifiPassBottomSheetState(QObject *parent = nullptr);
 
@@ -43,11 +54,34 @@ public:
     void setSubmitAction(const QJSValue &action);
     QString eyeGlyph() const;
     QString closeGlyph() const;
+    QString passphraseRequirement() const;
+    bool asksName() const { return m_asksName; }
+    void setAsksName(bool asks);
+    bool secured() const { return m_secured; }
+    void setSecured(bool secured);
+    bool namingStep() const { return m_asksName && !m_nameGiven; }
+    QString actionLabel() const;
+    QString requirement() const;
+
+    // An SSID is 1 to 32 bytes.
+    static constexpr int maxNameBytes = 32;
+    Q_INVOKABLE bool acceptsName(const QString &text) const;
+    // Whether the button may take `text` in the current step.
+    Q_INVOKABLE bool accepts(const QString &text) const;
+    // The button: in the name step the name becomes the SSID and the
+    // passphrase is asked next (an open network is submitted at once, with
+    // no passphrase); otherwise submit().
+    Q_INVOKABLE void confirm(const QString &text, const QJSValue &sheet);
+
+    // Whether Connect may hand `text` over: NetworkManager refuses any other
+    // WPA passphrase, and a refusal there fails without a word.
+    Q_INVOKABLE bool acceptsPassphrase(const QString &text) const;
 
     Q_INVOKABLE void togglePasswordVisible();
-    // Connect: marks the sheet submitted and hands the text over as it is,
-    // empty included. Ignored once the sheet is on its way out, so a late
-    // tap cannot start a second connection.
+    // Connect: marks the sheet submitted and hands the text over as it is.
+    // Ignored for a passphrase acceptsPassphrase() refuses, and once the
+    // sheet is on its way out, so a late tap cannot start a second
+    // connection.
     Q_INVOKABLE void submit(const QString &text, const QJSValue &sheet);
     // The sheet has begun to leave the screen.
     Q_INVOKABLE void beginClose();
@@ -64,6 +98,9 @@ Q_SIGNALS:
     void submittedChanged();
     void closingChanged();
     void actionsChanged();
+    void formChanged();
+    // The name was taken: the field now asks for the passphrase.
+    void nameAccepted();
 
 private:
     static void run(QJSValue action, const QJSValueList &arguments, const char *what);
@@ -74,6 +111,9 @@ private:
     bool m_submitted = false;
     bool m_closing = false;
     bool m_closed = false;
+    bool m_asksName = false;
+    bool m_secured = true;
+    bool m_nameGiven = false;
     QJSValue m_closeAction;
     QJSValue m_submitAction;
 };

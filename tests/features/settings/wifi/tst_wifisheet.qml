@@ -268,27 +268,55 @@ Item {
             compare(clipboard(), "secret")
         }
 
-        // Connect hands over whatever the field holds and leaves the sheet
-        // open; the caller's closing then runs no close action.
-        function test_connectEmpty() {
+        // Connect takes only what NetworkManager takes as a WPA passphrase;
+        // until then it stays disabled and the line under the field says
+        // what is expected. The short ones are typed on the keyboard.
+        function test_passphraseRule_data() {
+            return [
+                { tag: "empty", typed: "", text: "", accepted: false },
+                { tag: "7 characters", typed: "abcdefg", accepted: false },
+                { tag: "8 characters", typed: "abcdefgh", accepted: true },
+                { tag: "63 characters", text: "p".repeat(63), accepted: true },
+                { tag: "64 characters, not hex", text: "g".repeat(64), accepted: false },
+                { tag: "64 hex digits", text: "0123456789abcdefABCDEF".repeat(3).slice(0, 64), accepted: true },
+                { tag: "65 characters", text: "p".repeat(65), accepted: false },
+                { tag: "not ASCII", text: "gäste-wlan", accepted: false },
+            ]
+        }
+        function test_passphraseRule(data) {
             const record = openSheet("Home WiFi", false)
-            mouseClick(part(record.sheet, "connectButton"))
-            compare(record.submits, [""])
-            verify(record.sheetGiven === record.sheet)
-            verify(record.sheet.submitted)
-            verify(record.sheet.visible)
-            record.sheetGiven.close()
+            const field = part(record.sheet, "passwordField")
+            if (data.typed !== undefined) {
+                type(record.sheet, data.typed)
+                tryCompare(field, "text", data.typed)
+            } else {
+                field.text = data.text
+            }
+            const connect = part(record.sheet, "connectButton")
+            const hint = part(record.sheet, "passphraseHint")
+            compare(connect.enabled, data.accepted)
+            compare(hint.opacity, data.accepted ? 0 : 1)
+            compare(hint.text, "8 to 63 characters, or 64 hexadecimal digits")
+            verify(hint.y >= field.y + field.height)
+            mouseClick(connect)
+            compare(record.submits, data.accepted ? [field.text] : [])
+            compare(record.sheet.submitted, data.accepted)
+            if (data.accepted) {
+                // Connect leaves the sheet open for the caller to close.
+                verify(record.sheetGiven === record.sheet)
+                verify(record.sheet.visible)
+            }
+            record.sheet.close()
             tryVerify(() => record.gone === 1)
             tryVerify(() => Dialogs.openDialogs.length === 0)
-            compare(record.closes, 0)
-            compare(record.submits, [""])
+            compare(record.closes, data.accepted ? 0 : 1)
         }
 
         function test_connectTyped() {
             const record = openSheet("Home WiFi", true)
-            type(record.sheet, "ok")
+            type(record.sheet, "okokokok")
             mouseClick(part(record.sheet, "connectButton"))
-            compare(record.submits, ["ok"])
+            compare(record.submits, ["okokokok"])
             record.sheet.close()
             tryVerify(() => record.gone === 1)
             compare(record.closes, 0)
@@ -327,6 +355,43 @@ Item {
             compare(record.submits, [])
         }
 
+        // A network that hides its name: its name is asked first, in clear,
+        // on the same keyboard; then its passphrase.
+        function test_hiddenNetworkAsksNameFirst() {
+            window.Window.window.requestActivate()
+            tryVerify(() => window.Window.window.active)
+            const record = { closes: 0, submits: [] }
+            const sheet = WifiDialogs.hiddenNetworkSheet(window, true, () => ++record.closes,
+                                                         (name, passphrase) => record.submits.push([name, passphrase]))
+            verify(sheet)
+            tryVerify(() => sheet.opened, 5000)
+            const field = part(sheet, "passwordField")
+            const next = part(sheet, "connectButton")
+            compare(field.placeholderText, "Network name")
+            compare(next.label, "Next")
+            verify(!next.enabled)
+            verify(!part(sheet, "eyeButton").visible)
+            type(sheet, "attic")
+            tryCompare(field, "text", "attic")
+            compare(field.displayText, "attic")
+            mouseClick(next)
+            compare(field.text, "")
+            compare(field.placeholderText, "Password")
+            compare(next.label, "Connect")
+            compare(part(sheet, "ssidText").text, "attic")
+            verify(part(sheet, "ssidText").visible)
+            compare(field.displayText, "")
+            type(sheet, "abcdefg")
+            verify(!next.enabled)
+            type(sheet, "h")
+            tryVerify(() => next.enabled)
+            mouseClick(next)
+            compare(record.submits, [["attic", "abcdefgh"]])
+            sheet.close()
+            tryVerify(() => Dialogs.openDialogs.length === 0)
+            compare(record.closes, 0)
+        }
+
         // Each call makes a new sheet, empty and masked.
         function test_newSheetEachTime() {
             let record = openSheet("Home WiFi", false)
@@ -353,10 +418,10 @@ Item {
             const settings = loader.item
 
             const record = openSheet("Home WiFi", false, settings.contentItem)
-            type(record.sheet, "z")
-            tryCompare(part(record.sheet, "passwordField"), "text", "z")
+            type(record.sheet, "zzzzzzzz")
+            tryCompare(part(record.sheet, "passwordField"), "text", "zzzzzzzz")
             mouseClick(part(record.sheet, "connectButton"))
-            compare(record.submits, ["z"])
+            compare(record.submits, ["zzzzzzzz"])
             record.sheet.close()
             tryVerify(() => record.gone === 1)
             verify(settings.visible)

@@ -64,11 +64,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("closed") << QStringList{} << 1 << QStringList{QStringLiteral("close:0")};
         QTest::newRow("closed twice") << QStringList{} << 2 << QStringList{QStringLiteral("close:0")};
-        QTest::newRow("empty text") << QStringList{QString()} << 1 << QStringList{QStringLiteral("submit::sheet")};
-        QTest::newRow("text kept as is") << QStringList{QStringLiteral(" p@ss wörd ")} << 1
-                                         << QStringList{QStringLiteral("submit: p@ss wörd :sheet")};
-        QTest::newRow("Connect twice") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 1
-                                       << QStringList{QStringLiteral("submit:a:sheet"), QStringLiteral("submit:b:sheet")};
+        QTest::newRow("text kept as is") << QStringList{QStringLiteral(" p@ss word ")} << 1
+                                         << QStringList{QStringLiteral("submit: p@ss word :sheet")};
+        QTest::newRow("Connect twice") << QStringList{QStringLiteral("aaaaaaaa"), QStringLiteral("bbbbbbbb")} << 1
+                                       << QStringList{QStringLiteral("submit:aaaaaaaa:sheet"), QStringLiteral("submit:bbbbbbbb:sheet")};
     }
     void closing()
     {
@@ -90,13 +89,84 @@ private Q_SLOTS:
         QCOMPARE(calls(), expected);
     }
 
+    // Connect hands over only what NetworkManager would take; anything else
+    // is never sent, and the sheet's closing then counts as a close.
+    void refusedPassphraseNotSubmitted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("7 characters") << QStringLiteral("abcdefg") << false;
+        QTest::newRow("8 characters") << QStringLiteral("abcdefgh") << true;
+        QTest::newRow("not ASCII") << QStringLiteral("gäste-wlan") << false;
+        QTest::newRow("64 hex digits") << QStringLiteral("0123456789abcdef").repeated(4) << true;
+        QTest::newRow("65 characters") << QStringLiteral("p").repeated(65) << false;
+    }
+    void refusedPassphraseNotSubmitted()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        WifiPassBottomSheetState state;
+        attach(state);
+        QCOMPARE(state.acceptsPassphrase(text), accepted);
+        QCOMPARE(state.passphraseRequirement(), QStringLiteral("8 to 63 characters, or 64 hexadecimal digits"));
+        state.submit(text, sheet());
+        QCOMPARE(state.submitted(), accepted);
+        state.finishClose();
+        QCOMPARE(calls(), accepted ? QStringList{QStringLiteral("submit:") + text + QStringLiteral(":sheet")}
+                                   : QStringList{QStringLiteral("close:0")});
+    }
+
+    // A network that hides its name: the name first (1 to 32 bytes), then
+    // the passphrase if secured; an open one is submitted with the name.
+    void hiddenNetworkForm_data()
+    {
+        QTest::addColumn<bool>("secured");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("ssid");
+        QTest::newRow("secured") << true << QStringList{QString(), QStringLiteral("Attic"), QStringLiteral("short"),
+                                                     QStringLiteral("long enough")}
+                                 << QStringList{QStringLiteral("submit:long enough:sheet")} << QStringLiteral("Attic");
+        QTest::newRow("open") << false << QStringList{QStringLiteral("Attic")}
+                              << QStringList{QStringLiteral("submit::sheet")} << QStringLiteral("Attic");
+        QTest::newRow("name of 33 bytes") << false << QStringList{QStringLiteral("n").repeated(33)}
+                                          << QStringList{QStringLiteral("close:0")} << QString();
+        QTest::newRow("name of 32 bytes, not ASCII") << false << QStringList{QStringLiteral("ä").repeated(16)}
+                                                     << QStringList{QStringLiteral("submit::sheet")}
+                                                     << QStringLiteral("ä").repeated(16);
+    }
+    void hiddenNetworkForm()
+    {
+        QFETCH(bool, secured);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, ssid);
+        WifiPassBottomSheetState state;
+        attach(state);
+        state.setAsksName(true);
+        state.setSecured(secured);
+        QVERIFY(state.namingStep());
+        QCOMPARE(state.actionLabel(), secured ? QStringLiteral("Next") : QStringLiteral("Connect"));
+        QSignalSpy named(&state, &WifiPassBottomSheetState::nameAccepted);
+        for (const QString &text : texts)
+            state.confirm(text, sheet());
+        QCOMPARE(named.count(), ssid.isEmpty() ? 0 : 1);
+        QCOMPARE(state.ssid(), ssid);
+        QCOMPARE(state.namingStep(), ssid.isEmpty());
+        if (!ssid.isEmpty())
+            QCOMPARE(state.actionLabel(), QStringLiteral("Connect"));
+        state.finishClose();
+        QCOMPARE(calls(), expected);
+    }
+
     // A tap on Connect while the sheet leaves starts nothing.
     void connectWhileClosingIgnored()
     {
         WifiPassBottomSheetState state;
         attach(state);
         state.beginClose();
-        state.submit(QStringLiteral("late"), sheet());
+        state.submit(QStringLiteral("late-tap"), sheet());
         QVERIFY(!state.submitted());
         state.finishClose();
         QCOMPARE(calls(), QStringList{QStringLiteral("close:0")});
@@ -112,15 +182,15 @@ private Q_SLOTS:
         m_engine.globalObject().setProperty(QStringLiteral("state"), m_engine.newQObject(&state));
         state.setSubmitAction(m_engine.evaluate(
             QStringLiteral("(function (text) { calls.push('submit:' + text); state.beginClose(); state.finishClose() })")));
-        state.submit(QStringLiteral("x"), sheet());
-        QCOMPARE(calls(), QStringList{QStringLiteral("submit:x")});
+        state.submit(QStringLiteral("xxxxxxxx"), sheet());
+        QCOMPARE(calls(), QStringList{QStringLiteral("submit:xxxxxxxx")});
     }
 
     // No action given: nothing runs and nothing fails.
     void withoutActions()
     {
         WifiPassBottomSheetState state;
-        state.submit(QStringLiteral("x"), QJSValue());
+        state.submit(QStringLiteral("xxxxxxxx"), QJSValue());
         state.finishClose();
         QVERIFY(state.submitted());
         QVERIFY(state.isClosed());
