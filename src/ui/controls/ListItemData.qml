@@ -33,12 +33,17 @@ AbstractButton {
         Rectangle { anchors.fill: parent; radius: parent.radius; color: "#000000"; opacity: row.pressed ? 0.1 : 0 }
     }
     contentItem: Item {
+        id: content
         opacity: row.enabled ? 1 : 0.6
+        // What the titles may take: a long one is elided before the value.
+        readonly property real titleRoom: Math.max(0, width - valueSlot.width - 16
+                                                   - (leadingGlyph.visible ? leadingGlyph.width + 12 : 0))
         Row {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
             Text {
+                id: leadingGlyph
                 visible: row.glyph !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.glyph
@@ -50,6 +55,8 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
                     objectName: "title"
+                    width: Math.min(implicitWidth, content.titleRoom)
+                    elide: Text.ElideRight
                     text: row.title
                     textFormat: Text.PlainText
                     color: "#626262"
@@ -58,6 +65,8 @@ AbstractButton {
                 }
                 Text {
                     objectName: "subtitle"
+                    width: Math.min(implicitWidth, content.titleRoom)
+                    elide: Text.ElideRight
                     visible: row.subtitle !== ""
                     text: row.subtitle
                     textFormat: Text.PlainText
@@ -67,6 +76,7 @@ AbstractButton {
             }
         }
         Loader {
+            id: valueSlot
             objectName: "valueSlot"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter

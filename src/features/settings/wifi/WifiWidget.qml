@@ -15,19 +15,53 @@ Item {
 
     WifiWidgetState { id: wifiState }
 
+    // The open password sheets by request, so a withdrawn request's sheet
+    // can be closed without answering it.
+    property var openSheets: ({})
+    function keepSheet(request, sheet) {
+        // No sheet: as if it had been closed, so the list is not left disabled.
+        if (!sheet) {
+            wifiState.passwordSheetClosed(request)
+            return
+        }
+        openSheets[request] = sheet
+    }
+    function takeSheet(request) {
+        const sheet = openSheets[request] || null
+        delete openSheets[request]
+        return sheet
+    }
+    function sheetClosed(request) {
+        if (takeSheet(request))
+            wifiState.passwordSheetClosed(request)
+    }
+
     Connections {
         target: wifiState
         function onPasswordRequested(request, ssid, reEnter) {
-            const sheet = WifiDialogs.wifiPassBottomSheet(page, ssid,
-                                                      () => wifiState.passwordSheetClosed(request),
+            page.keepSheet(request, WifiDialogs.wifiPassBottomSheet(page, ssid,
+                                                      () => page.sheetClosed(request),
                                                       (text, sheet) => {
+                                                          page.takeSheet(request)
                                                           sheet.close()
                                                           wifiState.submitPassword(request, text)
                                                       },
-                                                      reEnter)
-            // No sheet: as if it had been closed, so the list is not left disabled.
-            if (!sheet)
-                wifiState.passwordSheetClosed(request)
+                                                      reEnter))
+        }
+        function onHiddenNetworkRequested(request, secured) {
+            page.keepSheet(request, WifiDialogs.hiddenNetworkSheet(page, secured,
+                                                      () => page.sheetClosed(request),
+                                                      (name, passphrase, sheet) => {
+                                                          page.takeSheet(request)
+                                                          sheet.close()
+                                                          wifiState.submitHiddenNetwork(request, name, passphrase)
+                                                      }))
+        }
+        // NetworkManager stopped asking: the sheet goes without an answer.
+        function onPasswordRequestWithdrawn(request) {
+            const sheet = page.takeSheet(request)
+            if (sheet)
+                sheet.close()
         }
         function onForgetConfirmationRequested(ssid) {
             Dialogs.showAlertDialog(page, "Remove " + ssid, "Are you sure you want to forget " + ssid,
@@ -241,10 +275,16 @@ Item {
             spacing: 16
 
             Rectangle {
+                id: card
                 objectName: "pairedCard"
+                // Room at each side for the bin, so the content stays centred.
+                readonly property real sideRoom: 56
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
-                implicitWidth: cardRow.implicitWidth + 96
+                // As wide as its content but never wider than the page: a
+                // long SSID is elided in the middle instead.
+                Layout.preferredWidth: Math.min(wifiIcon.implicitWidth + cardRow.spacing + pairedSsid.implicitWidth
+                                                + 2 * sideRoom, paired.width)
                 implicitHeight: cardRow.implicitHeight + 40
                 color: "#EAEAEA"
                 radius: 12
@@ -253,6 +293,7 @@ Item {
                     anchors.centerIn: parent
                     spacing: 12
                     Text {
+                        id: wifiIcon
                         anchors.verticalCenter: parent.verticalCenter
                         text: wifiState.wifiGlyph
                         color: "#626262"
@@ -260,8 +301,12 @@ Item {
                         font.pixelSize: 40
                     }
                     Text {
+                        id: pairedSsid
                         objectName: "pairedSsid"
                         anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth,
+                                        Math.max(0, card.width - 2 * card.sideRoom - wifiIcon.width - cardRow.spacing))
+                        elide: Text.ElideMiddle
                         text: paired.info ? paired.info.ssid : ""
                         textFormat: Text.PlainText
                         color: "#626262"
@@ -282,8 +327,9 @@ Item {
                     AbstractButton {
                         objectName: "forgetNetworkButton"
                         readonly property string toolTipText: "Forget Network"
-                        implicitWidth: 36
-                        implicitHeight: 36
+                        // A finger's width: the smallest target the page offers.
+                        implicitWidth: 48
+                        implicitHeight: 48
                         onClicked: if (paired.info) wifiState.forgetNetwork(paired.info.ssid)
                         ToolTip.visible: hovered || pressed
                         ToolTip.text: toolTipText

@@ -143,6 +143,16 @@ Item {
             return null
         }
 
+        // The passphrase the simulation holds for `ssid`, read without
+        // printing it.
+        function simPassphrase(ssid) {
+            for (const line of TestSupport.nmSim(["passphrases"]).split("\n")) {
+                if (line.startsWith(ssid + "="))
+                    return line.slice(ssid.length + 1)
+            }
+            fail("no passphrase for " + ssid)
+        }
+
         function test_1_openNetworkConnectsAndDisconnects() {
             const page = openWifi()
             // It may still be fading in (200 ms), longer on a slow run.
@@ -191,22 +201,31 @@ Item {
             sheet = Dialogs.openDialogs[0]
             tryVerify(() => sheet.opened, 5000)
             const field = findChild(sheet.contentItem, "passwordField")
-            const passphrase = "gäste-wlan"
-            // Typed on the on-screen keyboard where it has the keys, else
-            // straight into the field (no keyboard without its QML modules).
-            let keyboard = false
-            try { tryVerify(() => keyFor(sheet, "g") !== null, 3000); keyboard = true } catch (e) { }
-            if (keyboard && [...passphrase].every(c => keyFor(sheet, c) !== null)) {
-                for (const c of passphrase)
-                    mouseClick(keyFor(sheet, c))
-            } else if (keyboard) {
-                mouseClick(keyFor(sheet, "g"))
-                tryCompare(field, "text", "g")
-                field.text = passphrase
-            } else {
-                field.text = passphrase
+            const connect = findChild(sheet.contentItem, "connectButton")
+            const hint = findChild(sheet.contentItem, "passphraseHint")
+            const passphrase = simPassphrase("Café-Gäste")
+            // Typed on the on-screen keyboard where it has the key, else
+            // straight into the field (capitals, digits). Seven
+            // characters are not a passphrase yet, eight are. Never compared
+            // with a message: a failure would print it.
+            tryVerify(() => keyFor(sheet, "a") !== null, 10000)
+            for (let i = 0; i < passphrase.length; ++i) {
+                const key = keyFor(sheet, passphrase[i])
+                if (key)
+                    mouseClick(key)
+                else
+                    field.insert(field.length, passphrase[i])
+                tryVerify(() => field.text === passphrase.slice(0, i + 1), 5000, "characters typed: " + (i + 1))
+                if (i === 6) {
+                    verify(!connect.enabled)
+                    compare(hint.opacity, 1)
+                    compare(hint.text, "8 to 63 characters, or 64 hexadecimal digits")
+                } else if (i === 7) {
+                    verify(connect.enabled)
+                    compare(hint.opacity, 0)
+                }
             }
-            tryCompare(field, "text", passphrase)
+            verify(connect.enabled)
             mouseClick(findChild(sheet.contentItem, "connectButton"))
             tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
 
@@ -260,7 +279,10 @@ Item {
                     hiddenAt = Date.now()
             })
             const text = findChild(bar, "messageText")
-            compare(text.text, "org.freedesktop.NetworkManager.UnknownConnection: <b>no</b> way")
+            // The state's words, exactly; the D-Bus error stays in the log.
+            compare(text.text, page.wifiState.message)
+            compare(text.text, "Could not connect to Orvek-Guest")
+            verify(text.lineCount <= 2)
             compare(text.textFormat, Text.PlainText)
             compare(text.color, "#ffffff")
             compare(text.font.pixelSize, 20)
@@ -274,9 +296,56 @@ Item {
             verify(bar.height >= text.contentHeight + 32)
 
             tryVerify(() => !bar.visible, 10000)
-            // Timers this long may fire up to 5 % early; the clock counts whole milliseconds.
-            verify(hiddenAt - shownAt >= 4000 * 90 / 100, "shown for " + (hiddenAt - shownAt) + " ms")
+            verify(hiddenAt - shownAt >= 4000 * 95 / 100, "shown for " + (hiddenAt - shownAt) + " ms")
             TestSupport.nmSim(["allow", "all"])
+        }
+
+        // Whether `item` lies whole within the page.
+        function insidePage(page, item) {
+            const box = item.mapToItem(page, 0, 0)
+            return box.x >= 0 && box.y >= 0 && box.x + item.width <= page.width + 0.5
+                && box.y + item.height <= page.height + 0.5
+        }
+
+        // A 32-character SSID pushes nothing out of the page: its row elides
+        // the title before the icon, the panel's card stays within the page
+        // with the SSID elided in the middle, and the bin and Disconnect are
+        // whole and take real taps.
+        function test_5_longSsidStaysInsideThePage() {
+            const ssid = "Orvek-Upstairs-Guest-Network-5GH"
+            compare(ssid.length, 32)
+            TestSupport.nmSim(["add-ap", ssid, "95"])
+            const page = openWifi()
+            tryVerify(() => availableRow(page, ssid) !== null, 20000)
+            const row = availableRow(page, ssid)
+            const title = findChild(row, "title")
+            const symbol = findChild(row, "valueSymbol")
+            verify(title.mapToItem(row, title.width, 0).x <= symbol.mapToItem(row, 0, 0).x,
+                   "title ends at " + title.mapToItem(row, title.width, 0).x)
+            verify(insidePage(page, row))
+
+            tapAvailableRow(page, ssid)
+            tryVerify(() => shownView(page) === "pairedView", 15000)
+            const card = findChild(page, "pairedCard")
+            const name = findChild(page, "pairedSsid")
+            compare(name.text, ssid)
+            compare(name.elide, Text.ElideMiddle)
+            verify(name.mapToItem(card, name.width, 0).x <= card.width)
+            verify(insidePage(page, card), "card " + card.width + " in " + page.width)
+            const bin = findChild(page, "forgetNetworkButton")
+            verify(bin.width >= 48 && bin.height >= 48, "bin " + bin.width + "x" + bin.height)
+            verify(insidePage(page, bin))
+            const disconnectButton = findChild(page, "disconnectButton")
+            verify(disconnectButton.height >= 48)
+            verify(insidePage(page, disconnectButton))
+
+            mouseClick(bin)
+            tryVerify(() => Dialogs.openDialogs.length === 1, 5000)
+            compare(Dialogs.openDialogs[0].title, "Remove " + ssid)
+            Dialogs.openDialogs[0].close()
+            tryVerify(() => Dialogs.openDialogs.length === 0 && !page.wifiState.forgetting, 5000)
+            disconnect(page)
+            TestSupport.nmSim(["remove-ap", ssid])
         }
     }
 }
