@@ -42,6 +42,8 @@ WifiWidgetState::WifiWidgetState(QObject *parent) : QObject(parent), m_nm(nmClie
     m_refresher.setInterval(refresherMs);
     m_messageTimer.setInterval(messageMs);
     m_messageTimer.setSingleShot(true);
+    // The message stays its whole four seconds: a coarse timer may end it early.
+    m_messageTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_watcher, &QTimer::timeout, this, &WifiWidgetState::watchDeviceState);
     QObject::connect(&m_refresher, &QTimer::timeout, this, &WifiWidgetState::refresh);
     QObject::connect(&m_messageTimer, &QTimer::timeout, this, [this] {

@@ -33,6 +33,9 @@ Item {
             for (let i = 0; i < open.length; ++i)
                 open[i].close()
             tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            // A test that refused a call and failed before allowing it again
+            // must not refuse the next test's calls.
+            TestSupport.nmSim(["allow", "all"])
         }
 
         // The harness creates libnm's client along with the engine; a page
