@@ -16,11 +16,13 @@ AboutWidgetState::AboutWidgetState(QObject *parent) : QObject(parent)
         { Glyph::widgets, QStringLiteral("Orvek Shell"), std::nullopt, false },
     };
 
-    // Single shots with this object as context: none fires after the page closed.
-    QTimer::singleShot(shellVersionMs, this, [this] { setValue(ShellRow, { shellVersion, {}, {} }); });
+    // Single shots with this object as context: none fires after the page
+    // closed. Precise, since a coarse timer may fire up to 5 % early.
+    QTimer::singleShot(shellVersionMs, Qt::PreciseTimer, this,
+                       [this] { setValue(ShellRow, { shellVersion, {}, {} }); });
     loadMachineId();
-    QTimer::singleShot(serviceVersionMs, this, [this] { requestVersion(); });
-    QTimer::singleShot(cloudReadyMs, this, [this] { setCloudReady(); });
+    QTimer::singleShot(serviceVersionMs, Qt::PreciseTimer, this, [this] { requestVersion(); });
+    QTimer::singleShot(cloudReadyMs, Qt::PreciseTimer, this, [this] { setCloudReady(); });
 }
 
 QVariantList AboutWidgetState::menu() const

@@ -234,11 +234,13 @@ void DevicesWidgetState::rebuild(const std::function<void()> &changes)
     Q_EMIT rebuilt();
 }
 
-// A one-shot action owned by the page: it never runs once the page is gone.
+// A one-shot action owned by the page: it never runs once the page is gone,
+// nor early, as a coarse timer may by up to 5 %.
 void DevicesWidgetState::after(int ms, std::function<void()> action)
 {
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(ms);
     QObject::connect(timer, &QTimer::timeout, this, [timer, action = std::move(action)] {
         timer->deleteLater();
