@@ -30,7 +30,6 @@ The command gets (besides DBUS_SYSTEM_BUS_ADDRESS):
 '''
 
 import argparse
-import ctypes
 import os
 import shutil
 import signal
@@ -42,7 +41,9 @@ import threading
 import time
 
 import dbus
-import dbus.bus
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import private_bus  # noqa: E402  pylint: disable=wrong-import-position
 
 NM_BINARY = '/usr/sbin/NetworkManager'
 NM_BUS = 'org.freedesktop.NetworkManager'
@@ -54,22 +55,6 @@ START_TIMEOUT_S = 60.0
 STOP_TIMEOUT_S = 20.0
 UNIX_PATH_MAX = 107
 TMP_PREFIX = 'orvek-real-nm-'
-
-BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path={socket}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-'''
-# No <servicedir>: nothing is ever D-Bus activated (no dispatcher, no
-# wpa_supplicant); calls to absent services fail at once.
 
 NM_CONFIG = '''[main]
 plugins=keyfile
@@ -108,40 +93,8 @@ exec sleep infinity
 '''
 
 
-# Loaded once: a child must not load libraries between fork and exec.
-LIBC = ctypes.CDLL('libc.so.6', use_errno=True)
-
-
 class FixtureError(Exception):
     '''The fixture cannot start; the text says why.'''
-
-
-def die_with_parent():
-    '''Children get SIGTERM when the thread that started them ends, even by
-    SIGKILL: the main thread, or the control thread, which lives as long.'''
-    LIBC.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-def adopt_orphans():
-    '''What the command leaves running becomes our child, so stop() ends it.'''
-    LIBC.prctl(36, 1)  # PR_SET_CHILD_SUBREAPER
-
-
-def child_pids():
-    me = os.getpid()
-    pids = []
-    for entry in os.listdir('/proc'):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f'/proc/{entry}/stat', encoding='utf-8', errors='replace') as f:
-                stat = f.read()
-        except OSError:
-            continue
-        # The command name may hold spaces and parentheses; the parent pid follows the last ")".
-        if int(stat.rsplit(')', 1)[1].split()[1]) == me:
-            pids.append(int(entry))
-    return pids
 
 
 def end_process(proc, timeout=STOP_TIMEOUT_S):
@@ -219,18 +172,11 @@ class RealNetworkManager:  # pylint: disable=too-many-instance-attributes
         if self.tmpdir.startswith('/run/') or len(self.paths['bus']) > UNIX_PATH_MAX:
             raise FixtureError(f'temporary directory {self.tmpdir} is unusable (under /run, which the namespace '
                                'hides, or too long for a socket path); set TMPDIR')
-        with open(self.paths['bus.conf'], 'w', encoding='utf-8') as f:
-            f.write(BUS_CONFIG.format(socket=self.paths['bus']))
-        with open(self.log_path('dbus-daemon'), 'wb') as log:
-            self.bus_proc = subprocess.Popen(  # pylint: disable=consider-using-with
-                ['dbus-daemon', '--config-file=' + self.paths['bus.conf'], '--nofork', '--nopidfile',
-                 '--print-address=1'],
-                stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, stderr=log, preexec_fn=die_with_parent)
-        self.address = self.bus_proc.stdout.readline().decode().strip()
+        self.bus_proc, self.address, self.bus = private_bus.start(
+            self.paths['bus.conf'], 'unix:path=' + self.paths['bus'], self.log_path('dbus-daemon'))
         if not self.address:
             raise FixtureError('dbus-daemon did not start: ' + tail(self.log_path('dbus-daemon')))
         self.env['DBUS_SYSTEM_BUS_ADDRESS'] = self.address
-        self.bus = dbus.bus.BusConnection(self.address)
 
     # --- the namespace ---------------------------------------------------
 
@@ -246,7 +192,8 @@ class RealNetworkManager:  # pylint: disable=too-many-instance-attributes
         with open(errors, 'wb') as log:
             try:
                 self.holder = subprocess.Popen(  # pylint: disable=consider-using-with
-                    argv, stdout=subprocess.PIPE, stderr=log, stdin=subprocess.DEVNULL, preexec_fn=die_with_parent)
+                    argv, stdout=subprocess.PIPE, stderr=log, stdin=subprocess.DEVNULL,
+                    preexec_fn=private_bus.die_with_parent)
             except OSError as err:
                 raise FixtureError(f'cannot run unshare: {err}') from err
         line = self.holder.stdout.readline().decode().strip()
@@ -280,7 +227,7 @@ class RealNetworkManager:  # pylint: disable=too-many-instance-attributes
         with open(log_path, 'ab') as log:
             self.daemon = subprocess.Popen(  # pylint: disable=consider-using-with
                 self.daemon_argv(), env=self.env, stdout=log, stderr=subprocess.STDOUT,
-                stdin=subprocess.DEVNULL, preexec_fn=die_with_parent)
+                stdin=subprocess.DEVNULL, preexec_fn=private_bus.die_with_parent)
         self.wait_for_startup(log_path)
         return self.daemon.pid
 
@@ -356,7 +303,7 @@ class RealNetworkManager:  # pylint: disable=too-many-instance-attributes
     # --- the whole ---------------------------------------------------------
 
     def start(self):
-        adopt_orphans()
+        private_bus.adopt_orphans()
         self.start_bus()
         self.start_namespace()
         self.write_config()
@@ -373,7 +320,7 @@ class RealNetworkManager:  # pylint: disable=too-many-instance-attributes
     def stop_strays(self):
         '''Ends what the command left running (adopted orphans).'''
         known = {p.pid for p in (self.bus_proc, self.holder, self.daemon) if p is not None}
-        strays = [pid for pid in child_pids() if pid not in known]
+        strays = [pid for pid in private_bus.child_pids() if pid not in known]
         for pid in strays:
             try:
                 os.kill(pid, signal.SIGTERM)
@@ -444,7 +391,7 @@ def main(argv):
         try:
             # The command ends with us too: a killed fixture leaves no test running.
             proc = subprocess.Popen(args.command, env=fixture.env,  # pylint: disable=consider-using-with
-                                    preexec_fn=die_with_parent)
+                                    preexec_fn=private_bus.die_with_parent)
         except OSError as err:
             print(f'with-real-networkmanager: cannot run {args.command[0]}: {err}', file=sys.stderr)
             return 127

@@ -13,7 +13,6 @@ GLib timers there. sim/nm-sim controls it.
 '''
 
 import argparse
-import ctypes
 import json
 import os
 import shutil
@@ -27,6 +26,8 @@ import dbus
 import dbus.bus
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import private_bus  # noqa: E402  pylint: disable=wrong-import-position
 PYTHON = '/usr/bin/python3'
 
 NM_BUS = 'org.freedesktop.NetworkManager'
@@ -126,20 +127,6 @@ REFUSAL_ERRORS = {
 }
 REFUSAL_DEFAULT_ERROR = 'org.freedesktop.NetworkManager.Failed'
 REFUSAL_MESSAGE = 'simulated refusal'
-
-BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:tmpdir={tmpdir}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-'''
 
 
 # ===========================================================================
@@ -1162,36 +1149,6 @@ def networkmanager_passphrases(bus):
     return [(bytes(ssid), str(p)) for ssid, p in root.SimPassphrases(dbus_interface=MOCK_IFACE, byte_arrays=True)]
 
 
-def die_with_parent():
-    '''Children get SIGTERM when this process dies, even by SIGKILL.'''
-    libc = ctypes.CDLL('libc.so.6', use_errno=True)
-    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-def adopt_orphans():
-    '''Orphaned descendants (a stand-in that "orvek-cm restart" started) become
-    our children, so that stop() can end them.'''
-    libc = ctypes.CDLL('libc.so.6', use_errno=True)
-    libc.prctl(36, 1)  # PR_SET_CHILD_SUBREAPER
-
-
-def child_pids():
-    me = os.getpid()
-    pids = []
-    for entry in os.listdir('/proc'):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f'/proc/{entry}/stat', encoding='utf-8', errors='replace') as f:
-                stat = f.read()
-        except OSError:
-            continue
-        # The command name may hold spaces and parentheses; the parent pid follows the last ")".
-        if int(stat.rsplit(')', 1)[1].split()[1]) == me:
-            pids.append(int(entry))
-    return pids
-
-
 class Services:
     def __init__(self, args):
         self.args = args
@@ -1212,25 +1169,17 @@ class Services:
     def spawn(self, name, argv):
         log = open(self.log_path(name), 'wb')  # pylint: disable=consider-using-with
         proc = subprocess.Popen(argv, env=self.env, stdout=log, stderr=subprocess.STDOUT,
-                                stdin=subprocess.DEVNULL, preexec_fn=die_with_parent)
+                                stdin=subprocess.DEVNULL, preexec_fn=private_bus.die_with_parent)
         self.children.append((name, proc))
         return proc
 
     def start_bus(self):
-        conf = os.path.join(self.tmpdir, 'bus.conf')
-        with open(conf, 'w', encoding='utf-8') as f:
-            f.write(BUS_CONFIG.format(tmpdir=self.tmpdir))
-        proc = subprocess.Popen(['dbus-daemon', '--config-file=' + conf, '--nofork', '--nopidfile',
-                                 '--print-address=1'],
-                                stdout=subprocess.PIPE, stdin=subprocess.DEVNULL,
-                                stderr=open(self.log_path('dbus-daemon'), 'wb'),  # pylint: disable=consider-using-with
-                                preexec_fn=die_with_parent)
+        proc, self.address, self.bus = private_bus.start(os.path.join(self.tmpdir, 'bus.conf'),
+                                                         'unix:tmpdir=' + self.tmpdir, self.log_path('dbus-daemon'))
         self.children.append(('dbus-daemon', proc))
-        self.address = proc.stdout.readline().decode().strip()
         if not self.address:
             raise RuntimeError('dbus-daemon did not start')
         self.env['DBUS_SYSTEM_BUS_ADDRESS'] = self.address
-        self.bus = dbus.bus.BusConnection(self.address)
 
     def wait_for_name(self, name, proc, timeout=20.0):
         deadline = time.monotonic() + timeout
@@ -1296,7 +1245,7 @@ class Services:
         self.obj(CM_BUS, CM_OBJ).Get(CM_BUS, 'Version', dbus_interface=PROPS_IFACE)
 
     def start(self):
-        adopt_orphans()
+        private_bus.adopt_orphans()
         self.start_bus()
         # "orvek-cm start" launches the stand-in this way (also after --no-cm).
         self.env['ORVEK_CM_LAUNCH'] = json.dumps({'argv': self.connectivity_argv(),
@@ -1315,7 +1264,7 @@ class Services:
     def stop_strays(self):
         '''End the adopted orphans, before the bus goes.'''
         known = {proc.pid for _name, proc in self.children}
-        strays = [pid for pid in child_pids() if pid not in known]
+        strays = [pid for pid in private_bus.child_pids() if pid not in known]
         for pid in strays:
             try:
                 os.kill(pid, signal.SIGTERM)
