@@ -98,6 +98,8 @@ SEC_WPA2_PSK = 0x8 | 0x80 | 0x100
 SEC_WPA1_PSK = 0x4 | 0x40 | 0x100
 # CCMP pairwise + CCMP group + 802.1X key management: WPA2-Enterprise.
 SEC_WPA2_EAP = 0x8 | 0x80 | 0x200
+# CCMP pairwise + CCMP group + SAE key management, no PSK: WPA3-Personal only.
+SEC_WPA3_SAE = 0x8 | 0x80 | 0x400
 
 # (SSID, passphrase or None for an open network, BSSID, frequency MHz, strength,
 #  WpaFlags, RsnFlags, seen from the start). The second OrvekHome base station
@@ -956,15 +958,18 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
             else:
                 sim.refused.clear()
 
-        def add_ap(_root, ssid, strength, passphrase, freq, bssid, enterprise):
+        def add_ap_with_flags(_root, ssid, strength, passphrase, freq, bssid, wpa, rsn):
             devices = sim.wifi_devices()
             if not devices:
                 raise _dbus_error('org.freedesktop.NetworkManager.UnknownDevice', 'no Wi-Fi device')
             n = sim.counters['ap'] + 1
             bssid = str(bssid) or f'02:11:22:33:{n // 256:02X}:{n % 256:02X}'
-            rsn = (SEC_WPA2_EAP if enterprise else SEC_WPA2_PSK) if passphrase else SEC_NONE
             return dbus.ObjectPath(sim.add_access_point(devices[0], bytes(ssid), str(passphrase) or None, bssid,
-                                                        int(freq) or 2462, int(strength), SEC_NONE, rsn))
+                                                        int(freq) or 2462, int(strength), int(wpa), int(rsn)))
+
+        def add_ap(root, ssid, strength, passphrase, freq, bssid, enterprise):
+            rsn = (SEC_WPA2_EAP if enterprise else SEC_WPA2_PSK) if passphrase else SEC_NONE
+            return add_ap_with_flags(root, ssid, strength, passphrase, freq, bssid, SEC_NONE, rsn)
 
         def remove_ap(_root, ssid):
             return dbus.UInt32(sim.remove_access_points(bytes(ssid)))
@@ -1027,7 +1032,9 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
             GLib.idle_add(leave)
 
         return [('SimRefuse', 'sss', '', refuse), ('SimAllow', 's', '', allow),
-                ('SimAddAccessPoint', 'ayysusb', 'o', add_ap), ('SimRemoveAccessPoints', 'ay', 'u', remove_ap),
+                ('SimAddAccessPoint', 'ayysusb', 'o', add_ap),
+                ('SimAddAccessPointWithFlags', 'ayysusuu', 'o', add_ap_with_flags),
+                ('SimRemoveAccessPoints', 'ay', 'u', remove_ap),
                 ('SimPassphrases', '', 'a(ays)', passphrases), ('SimCalls', '', 's', calls),
                 ('SimClearCalls', '', '', clear_calls), ('SimTiming', 'uuu', '', timing),
                 ('SimAgents', '', 's', agents), ('SimSecretRequests', '', 's', secret_requests),
