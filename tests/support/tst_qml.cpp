@@ -79,6 +79,13 @@ public:
         return runTool(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), path });
     }
 
+    // The shell's clock: frozen at `ms` (since the epoch), and read.
+    Q_INVOKABLE void pinClock(double ms)
+    {
+        Clock::instance().setFixed(QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC));
+    }
+    Q_INVOKABLE double clockMs() const { return double(Clock::instance().nowMs()); }
+
     Q_INVOKABLE void resetPreferences()
     {
         QDir(m_dataHome + QStringLiteral("/orvek-shell")).removeRecursively();

@@ -1,5 +1,6 @@
 #include "AboutWidgetState.h"
 
+#include "PasscodeLockout.h"
 #include "core/Diagnostics.h"
 #include "services/connectivity/OrvekConnManager.h"
 #include "ui/theme/Icons.h"
@@ -93,7 +94,16 @@ void AboutWidgetState::connectCloudQR()
 
 void AboutWidgetState::onPasscodeEntered(const QString &code)
 {
-    const bool accepted = settings().acceptsAccessCode(code);
+    // While locked a code is refused without being compared or counted (the
+    // keypad is off then).
+    bool accepted = false;
+    if (!PasscodeLockout::isLocked()) {
+        accepted = settings().acceptsAccessCode(code);
+        if (accepted)
+            PasscodeLockout::recordSuccess();
+        else
+            PasscodeLockout::recordFailure();
+    }
     // Queued on this object: the lock screen hears the verdict after this
     // call has returned, and never once the page is gone.
     QMetaObject::invokeMethod(

@@ -6,7 +6,8 @@ import Orvek.Settings.About
 // included (a popup on the window's overlay): the title, six circles filled
 // as digits are typed and a keypad of twelve round keys. The sixth digit
 // hands the code to enteredAction; `verdicts` answers through its
-// passcodeVerdicts(accepted) signal. It destroys itself once closed.
+// passcodeVerdicts(accepted) signal. While wrong codes have locked it, the
+// digit keys are off and the time left shows. It destroys itself once closed.
 Popup {
     id: screen
     objectName: "passcodeScreen"
@@ -99,6 +100,16 @@ Popup {
                 }
             }
 
+            // Empty but for the lock, and always there, so nothing moves when it comes.
+            Text {
+                objectName: "passcodeLockText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: entry.lockText
+                textFormat: Text.PlainText
+                color: "#FFFFFF"
+                font.pixelSize: screen.screenHeight * 0.03
+            }
+
             Grid {
                 objectName: "keypad"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -116,6 +127,7 @@ Popup {
                         width: screen.keySize
                         height: screen.keySize
                         enabled: modelData === -1 || entry.phase === PasscodeScreenState.Typing
+                        opacity: entry.locked && modelData !== -1 ? 0.4 : 1
                         background: Rectangle {
                             radius: width / 2
                             color: "#FFFFFF"

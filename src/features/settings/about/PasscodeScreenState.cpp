@@ -1,17 +1,31 @@
 #include "PasscodeScreenState.h"
 
+#include "PasscodeLockout.h"
+#include "core/Clock.h"
+
 #include <utility>
 
 PasscodeScreenState::PasscodeScreenState(QObject *parent) : QObject(parent)
 {
     m_shakeTimer.setSingleShot(true);
     m_shakeTimer.setInterval(shakeMs);
-    connect(&m_shakeTimer, &QTimer::timeout, this, [this] { setPhase(Typing); });
+    connect(&m_shakeTimer, &QTimer::timeout, this, [this] {
+        setPhase(Typing);
+        refreshLock();
+    });
+    m_lockTimer.setSingleShot(true);
+    m_lockTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_lockTimer, &QTimer::timeout, this, &PasscodeScreenState::refreshLock);
+    // A clock set or shifted changes the time left at once.
+    connect(&Clock::instance(), &Clock::jumped, this, &PasscodeScreenState::refreshLock);
+    refreshLock();
 }
 
 int PasscodeScreenState::count() const
 {
-    return m_phase == Typing ? int(m_digits.size()) : codeLength;
+    if (m_phase == Typing)
+        return int(m_digits.size());
+    return m_phase == Locked ? 0 : codeLength;
 }
 
 void PasscodeScreenState::append(int digit)
@@ -53,9 +67,37 @@ void PasscodeScreenState::verdict(bool accepted)
         setPhase(Accepted);
         return;
     }
-    // Unlimited tries: back to an empty entry once the shake is over.
+    // Back to an empty entry once the shake is over, or to the lock that
+    // this refusal may have earned.
     setPhase(Shaking);
     m_shakeTimer.start();
+}
+
+void PasscodeScreenState::refreshLock()
+{
+    // The lock shows between entries, never over a code being judged or a shake.
+    if (m_phase != Typing && m_phase != Locked)
+        return;
+    const qint64 remaining = PasscodeLockout::remainingMs();
+    QString text;
+    if (remaining > 0) {
+        text = QStringLiteral("Try again in %1 s").arg((remaining + 999) / 1000);
+        // Next when the shown seconds change.
+        m_lockTimer.start(int((remaining - 1) % 1000 + 1));
+    } else {
+        m_lockTimer.stop();
+    }
+    if (text != m_lockText) {
+        m_lockText = text;
+        Q_EMIT lockTextChanged();
+    }
+    if (remaining > 0) {
+        // A lock that comes while digits are typed takes them away.
+        m_digits.clear();
+        setPhase(Locked);
+    } else {
+        setPhase(Typing);
+    }
 }
 
 void PasscodeScreenState::setPhase(Phase phase)

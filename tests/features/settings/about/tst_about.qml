@@ -7,8 +7,9 @@ import Orvek.App
 import OrvekTest
 
 // The About page in the real shell window, with mouse clicks: the rows as
-// they fill in (the version from the connectivity manager stand-in) and the
-// cloud QR code behind the test device's access code, 246810.
+// they fill in (the version from the connectivity manager stand-in), the
+// cloud QR code behind the test device's access code, 246810, and the lock
+// that wrong codes earn.
 Item {
     id: root
     width: 1280
@@ -212,6 +213,57 @@ Item {
             verify(!page.aboutState.lockScreenOpen)
             tryVerify(() => findChild(page, "passcodeScreen") === null, 5000)
             verify(page.visible)
+        }
+
+        // Five wrong codes tapped in: the digit keys go off and the time
+        // left shows, counted down by the clock; the lock stays when the
+        // screen is closed and opened again, and once it is over the right
+        // code opens the QR code.
+        function test_wrongCodesLockTheKeypad() {
+            const home = openHome()
+            const page = openAbout(home)
+            waitForCloud(page)
+            const start = TestSupport.clockMs()
+            TestSupport.pinClock(start)
+
+            let screen = openLock(page)
+            const lockText = () => findChild(screen.contentItem, "passcodeLockText")
+            for (let attempt = 1; attempt <= 4; ++attempt) {
+                type(screen, "13579" + attempt)
+                tryVerify(() => screen.entry.shaking, 2000)
+                tryVerify(() => screen.entry.phase === PasscodeScreenState.Typing && screen.entry.count === 0, 5000)
+                compare(lockText().text, "")
+            }
+            type(screen, "135795")
+            tryVerify(() => screen.entry.phase === PasscodeScreenState.Locked, 5000)
+            compare(lockText().text, "Try again in 30 s")
+            verify(lockText().visible)
+            compare(lockText().textFormat, Text.PlainText)
+            const digit = key(screen, "key2")
+            verify(!digit.enabled)
+            verify(!key(screen, "backspaceKey").enabled)
+            verify(key(screen, "cancelKey").enabled)
+            type(screen, "246810")
+            compare(screen.entry.count, 0) // the keys do nothing
+            compare(filledCircles(screen), 0)
+            compare(Dialogs.openDialogs.length, 0)
+
+            TestSupport.pinClock(start + 12000)
+            tryCompare(lockText(), "text", "Try again in 18 s", 2000)
+
+            // Closed and opened again: still locked.
+            mouseClick(key(screen, "cancelKey"))
+            tryCompare(page, "lockScreen", null, 5000)
+            screen = openLock(page)
+            compare(screen.entry.phase, PasscodeScreenState.Locked)
+            compare(lockText().text, "Try again in 18 s")
+
+            TestSupport.pinClock(start + 30000)
+            tryCompare(lockText(), "text", "", 2000)
+            verify(key(screen, "key2").enabled)
+            type(screen, "246810")
+            tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 5000)
+            compare(TestSupport.readPreference("passcode_failures"), 0)
         }
 
         // Cancel: back to the About page, no code checked; a tap outside the

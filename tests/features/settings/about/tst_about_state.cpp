@@ -2,11 +2,14 @@
 // rows and their timing, the version as served or a spinner for good, the
 // way to the passcode lock, the verdicts on entered codes, and a page that
 // closes while things are pending.
+#include "core/Clock.h"
 #include "core/Diagnostics.h"
 #include "features/settings/PropertySignals.h"
 #include "features/settings/about/AboutWidgetState.h"
+#include "features/settings/about/PasscodeLockout.h"
 #include "services/connectivity/OrvekConnManager.h"
 #include "support/BusProbe.h"
+#include "support/ScheduleTestSupport.h"
 #include "ui/theme/Icons.h"
 
 #include <QDBusConnection>
@@ -17,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using BusProbe::cm;
 using State = AboutWidgetState;
@@ -60,6 +64,8 @@ class AboutStateTest : public QObject
     Q_OBJECT
 
     QStringList m_lines;
+    // Wrong codes are counted in the schedule store: a fresh one per test.
+    std::unique_ptr<ScheduleTest::StoreSandbox> m_store;
 
     static bool atLeast(qint64 elapsed, int ms) { return elapsed >= ms * 95 / 100; }
 
@@ -80,6 +86,13 @@ private Q_SLOTS:
             QVERIFY(cm({ "start" }));
         QVERIFY(cm({ "reset" }));
         m_lines.clear();
+        m_store = std::make_unique<ScheduleTest::StoreSandbox>();
+    }
+
+    void cleanup()
+    {
+        m_store.reset();
+        Clock::instance().useSystemTime();
     }
 
     // Row 1 at once, row 4 at 1 s, row 2 when the version read sent at
@@ -292,6 +305,51 @@ private Q_SLOTS:
         for (const QString &line : std::as_const(m_lines))
             for (const QString &code : codes)
                 QVERIFY2(code.isEmpty() || !line.contains(code), qPrintable(line));
+    }
+
+    // Five wrong codes lock the keypad: each is logged with its place in
+    // the row and never with the code, and while locked even the right code
+    // is refused without being counted. Once the lock is over the right
+    // code opens the QR code and clears the count.
+    void wrongCodesLockOut()
+    {
+        ScheduleTest::pinClock(QDateTime::currentMSecsSinceEpoch());
+        const QStringList wrong { "135791", "246811", "000000", "999999", "146810" };
+        State state;
+        QSignalSpy verdictSpy(&state, &State::passcodeVerdicts);
+        QSignalSpy qrRequested(&state, &State::qrDialogRequested);
+        const auto judge = [&](const QString &code) {
+            const qsizetype before = verdictSpy.count();
+            state.onPasscodeEntered(code);
+            if (!verdictSpy.wait(5000) || verdictSpy.count() != before + 1)
+                return std::optional<bool>();
+            return std::optional<bool>(verdictSpy.last().at(0).toBool());
+        };
+        for (const QString &code : wrong)
+            QCOMPARE(judge(code), std::optional<bool>(false));
+        QCOMPARE(m_lines, (QStringList { "wrong access code, 1 in a row", "wrong access code, 2 in a row",
+                                         "wrong access code, 3 in a row", "wrong access code, 4 in a row",
+                                         "wrong access code, 5 in a row" }));
+        QVERIFY(PasscodeLockout::isLocked());
+
+        QCOMPARE(judge(rightCode), std::optional<bool>(false));
+        QCOMPARE(qrRequested.count(), 0);
+        QCOMPARE(m_lines.size(), 5);
+        QCOMPARE(PasscodeLockout::failures(), 5LL);
+
+        ScheduleTest::pinClock(Clock::instance().nowMs() + PasscodeLockout::firstLockMs);
+        QCOMPARE(judge(rightCode), std::optional<bool>(true));
+        QCOMPARE(qrRequested.count(), 1);
+        QCOMPARE(PasscodeLockout::failures(), 0LL);
+
+        // Neither the log nor the stored state holds a code.
+        const QByteArray file = m_store->readFile();
+        QVERIFY(file.contains("passcode_failures"));
+        for (const QString &code : wrong + QStringList { rightCode }) {
+            QVERIFY2(!file.contains(code.toLatin1()), file.constData());
+            for (const QString &line : std::as_const(m_lines))
+                QVERIFY2(!line.contains(code), qPrintable(line));
+        }
     }
 
     // A page closed before its timers fire: nothing runs for it. With the

@@ -1,11 +1,13 @@
 // The passcode screen's entry: what the keys do, when the code is handed
 // over, the shake after a refusal and the end of entry after acceptance.
 #include "features/settings/about/PasscodeScreenState.h"
+#include "support/ScheduleTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
 using Entry = PasscodeScreenState;
 
@@ -38,7 +40,13 @@ class PasscodeEntryTest : public QObject
 {
     Q_OBJECT
 
+    // The lock-out is read from the schedule store: an empty one here.
+    std::unique_ptr<ScheduleTest::StoreSandbox> m_store;
+
 private Q_SLOTS:
+    void init() { m_store = std::make_unique<ScheduleTest::StoreSandbox>(); }
+    void cleanup() { m_store.reset(); }
+
     void keys_data()
     {
         QTest::addColumn<QString>("keys");
