@@ -1,5 +1,8 @@
+#include "DisplayDevice.h"
 #include "ShellSetup.h"
 #include "Startup.h"
+#include "services/systemd/HangTrigger.h"
+#include "services/systemd/ServiceNotifier.h"
 #include "ui/navigation/WidgetNavigator.h"
 
 #ifdef ORVEK_BENCH_PROBE
@@ -12,9 +15,14 @@
 
 int main(int argc, char *argv[])
 {
+    if (DisplayDevice::platformNeedsDrmCard())
+        DisplayDevice::waitForDrmCard();
     ShellSetup::beforeApplication();
     QGuiApplication app(argc, argv);
     ShellSetup::configureApplication();
+    // Readiness and the watchdog, when systemd runs the shell as a service.
+    ServiceNotifier serviceNotifier;
+    HangTrigger::installFromEnvironment();
 
     QQmlApplicationEngine engine;
     ShellSetup::configureEngine(engine);
@@ -22,7 +30,8 @@ int main(int argc, char *argv[])
     Startup startup;
     ShellSetup::loadWhenReady(startup, engine, [&engine] {
         engine.load(WidgetNavigator::typeUrl(QStringLiteral("Orvek.App"), QStringLiteral("OrvekShell")));
-    }, [](QQuickWindow *window) {
+    }, [&serviceNotifier](QQuickWindow *window) {
+        serviceNotifier.readyAtFirstFrame(window);
 #ifdef ORVEK_BENCH_PROBE
         // Start-up and idle measurements; off unless ORVEK_BENCH_* is set.
         installBenchProbe(window);

@@ -22,6 +22,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr > "$work/install.log" \
 expected="$work/expected"
 cat > "$expected" <<'LIST'
 755 /etc/orvek-shell/
+644 /lib/systemd/system/orvek-shell-fallback.service
 644 /lib/systemd/system/orvek-shell.service
 755 /usr/bin/orvek-shell
 644 /usr/lib/sysusers.d/orvek-shell.conf
@@ -42,40 +43,72 @@ fi
 odd_dirs=$(cd "$stage" && find . -mindepth 1 -type d ! -perm 0755 -printf '/%P %m\n')
 [[ -z "$odd_dirs" ]] || fail "folders not 0755: $odd_dirs"
 
-unit="$stage/lib/systemd/system/orvek-shell.service"
+units="$stage/lib/systemd/system"
+unit="$units/orvek-shell.service"
+fallback="$units/orvek-shell-fallback.service"
 binary="$stage/usr/bin/orvek-shell"
-exec_start=$(grep '^ExecStart=' "$unit" || true)
-[[ "$exec_start" == "ExecStart=/usr/bin/orvek-shell" ]] \
-  || fail "the unit starts '$exec_start', not the installed /usr/bin/orvek-shell"
 [[ -x "$binary" ]] || fail "no executable $binary"
 # Qt comes from the system on the device, never from the build tree.
 if readelf -d "$binary" | grep -E 'RPATH|RUNPATH'; then
   fail "the installed binary keeps a run path"
 fi
-doc=$(sed -n 's|^Documentation=file:||p' "$unit")
-[[ -n "$doc" && -f "$stage$doc" ]] || fail "the unit's documentation '$doc' is not installed"
-grep -q '^User=orvek-shell$' "$unit" || fail "the unit does not run as orvek-shell"
+for file in "$unit" "$fallback"; do
+  name=$(basename "$file")
+  exec_start=$(grep '^ExecStart=' "$file" || true)
+  [[ "$exec_start" == "ExecStart=/usr/bin/orvek-shell" ]] \
+    || fail "$name starts '$exec_start', not the installed /usr/bin/orvek-shell"
+  doc=$(sed -n 's|^Documentation=file:||p' "$file")
+  [[ -n "$doc" && -f "$stage$doc" ]] || fail "$name's documentation '$doc' is not installed"
+  grep -q '^User=orvek-shell$' "$file" || fail "$name does not run as orvek-shell"
+  grep -qx 'Type=notify' "$file" || fail "$name is not Type=notify"
+  grep -qx 'WatchdogSec=20' "$file" || fail "$name has no 20 s watchdog"
+done
 grep -q '^u orvek-shell ' "$stage/usr/lib/sysusers.d/orvek-shell.conf" \
   || fail "sysusers.d does not declare the user orvek-shell"
 
-# systemd-analyze checks the executable on this machine, so it reads a copy
+# The failure chain: the shell's unit gives up after its start limit and
+# hands over to the fallback; only the fallback reboots, after its own limit.
+grep -qx 'OnFailure=orvek-shell-fallback.service' "$unit" || fail "the unit does not start the fallback on failure"
+grep -qx 'StartLimitBurst=5' "$unit" && grep -qx 'StartLimitIntervalSec=120' "$unit" \
+  || fail "the unit has no start limit of 5 in 2 minutes"
+grep -q '^FailureAction=' "$unit" && fail "the shell's own unit must not reboot"
+grep -qx 'FailureAction=reboot' "$fallback" || fail "the fallback does not reboot when it fails"
+grep -q '^OnFailure=' "$fallback" && fail "the fallback must not chain further"
+grep -qx 'Environment=QT_QPA_PLATFORM=linuxfb' "$fallback" && grep -qx 'Environment=QT_QUICK_BACKEND=software' "$fallback" \
+  || fail "the fallback is not linuxfb with the software renderer"
+grep -q '^\[Install\]' "$fallback" && fail "the fallback must not be enabled on its own"
+# A fallback that keeps failing reboots at the earliest after StartLimitBurst
+# restarts, RestartSec apart: at least 2.5 minutes.
+burst=$(sed -n 's/^StartLimitBurst=//p' "$fallback")
+restart_sec=$(sed -n 's/^RestartSec=//p' "$fallback")
+interval=$(sed -n 's/^StartLimitIntervalSec=//p' "$fallback")
+if ! (( burst > 0 && (burst - 1) * restart_sec >= 150 && interval >= burst * restart_sec )); then
+  fail "the fallback could reboot after $(((burst - 1) * restart_sec)) s (burst $burst, RestartSec $restart_sec, interval $interval)"
+fi
+
+# systemd-analyze checks the executable on this machine, so it reads copies
 # whose ExecStart names the staged binary. It exits 0 on mistakes it only
 # warns about: any output is a failure.
 mkdir "$work/verify"
-sed "s|^ExecStart=/usr/bin/orvek-shell$|ExecStart=$binary|" "$unit" > "$work/verify/orvek-shell.service"
-verify_output=$(systemd-analyze verify --man=no "$work/verify/orvek-shell.service" 2>&1) \
+for file in "$unit" "$fallback"; do
+  name=$(basename "$file")
+  sed "s|^ExecStart=/usr/bin/orvek-shell$|ExecStart=$binary|" "$file" > "$work/verify/$name"
+done
+verify_output=$(systemd-analyze verify --man=no "$work/verify/orvek-shell.service" "$work/verify/orvek-shell-fallback.service" 2>&1) \
   || fail "systemd-analyze verify failed"
 if [[ -n "$verify_output" ]]; then
   echo "$verify_output" >&2
   fail "systemd-analyze verify reports problems"
 fi
 # The sandbox scores 1.0 ("OK"); a looser one must be a decision taken here.
-if ! systemd-analyze security --offline=true --threshold=10 --no-pager \
-       "$work/verify/orvek-shell.service" > "$work/security.log" 2>&1; then
-  cat "$work/security.log" >&2
-  fail "the unit's exposure rose above 1.0"
-fi
-grep 'Overall exposure level' "$work/security.log" || true
+for name in orvek-shell.service orvek-shell-fallback.service; do
+  if ! systemd-analyze security --offline=true --threshold=10 --no-pager \
+         "$work/verify/$name" > "$work/security.log" 2>&1; then
+    cat "$work/security.log" >&2
+    fail "$name's exposure rose above 1.0"
+  fi
+  echo "$name: $(grep 'Overall exposure level' "$work/security.log" || true)"
+done
 
 # Another prefix: the unit names the binary installed with it.
 alt="$work/alt"

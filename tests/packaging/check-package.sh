@@ -30,6 +30,7 @@ drwxr-xr-x root/root ./etc/orvek-shell/
 drwxr-xr-x root/root ./lib/
 drwxr-xr-x root/root ./lib/systemd/
 drwxr-xr-x root/root ./lib/systemd/system/
+-rw-r--r-- root/root ./lib/systemd/system/orvek-shell-fallback.service
 -rw-r--r-- root/root ./lib/systemd/system/orvek-shell.service
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
