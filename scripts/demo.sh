@@ -32,8 +32,9 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# A throwaway access code and cloud key for the About page.
-code=$("$root/scripts/provision-device.sh" --dir "$runtime/device" --print-code 2> "$runtime/provision.log") \
+# A throwaway access code and cloud key pair for the About page.
+code=$("$root/scripts/provision-device.sh" --dir "$runtime/device" --owner "$(id -un)" --generate-key \
+         --private-key-out "$runtime/cloud-private-key.pem" --print-code 2> "$runtime/provision.log") \
   || { cat "$runtime/provision.log" >&2; exit 1; }
 export ORVEK_DEVICE_SETTINGS="$runtime/device/device.conf"
 echo "About page access code: $code"

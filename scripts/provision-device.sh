@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
 # Writes the device settings the About page reads: a random six-digit access
-# code and the public half of a fresh 1024-bit RSA cloud key pair.
+# code and the cloud's public key, which the page shows as a QR code. Run as
+# root on the device (or with --dir into an image being built); another user
+# can write settings for itself only (the demo).
 #
-#   scripts/provision-device.sh [--dir DIR] [--owner USER] [--print-code]
-#                               [--force] [--private-key-out PATH]
+#   scripts/provision-device.sh --owner USER --public-key FILE
+#                               [--dir DIR] [--print-code] [--force]
+#   scripts/provision-device.sh --owner USER --generate-key --private-key-out FILE
+#                               [--dir DIR] [--print-code] [--force]
 #
+#   --owner USER            the account the shell runs as (orvek-shell): its
+#                           group may read the settings, nobody but root may
+#                           change them
+#   --public-key FILE       the cloud's public key to install: one PEM
+#                           "PUBLIC KEY" block holding a 1024-bit RSA key
+#                           (X.509 SubjectPublicKeyInfo). The normal way.
+#   --generate-key          make a new 1024-bit RSA key pair instead, for a
+#                           cloud that has none yet; needs --private-key-out
+#   --private-key-out FILE  where the new private key goes (0600, root's); it
+#                           does not belong on the device
 #   --dir DIR               where to write (default /etc/orvek-shell):
 #                           DIR/device.conf and DIR/cloud-public-key.pem
-#   --owner USER            give the settings files (and DIR, when created
-#                           here) to USER, the account the shell runs as
 #   --print-code            print the access code on standard output
-#   --force                 replace an existing DIR/device.conf
-#   --private-key-out PATH  keep the private key in PATH; it does not belong
-#                           on the device, so write it elsewhere (or leave
-#                           the option out and the private key is discarded)
+#   --force                 replace an existing DIR/device.conf (and the
+#                           private key file)
 #
-# Every file is created readable by its owner only (0600), DIR as 0700 when
-# this script creates it. Messages go to standard error.
+# DIR is root's with mode 0750 and the group of USER, its files root's with
+# mode 0640 and the same group: the shell reads them and cannot change them.
+# Folders made on the way to DIR are 0755, whatever the umask. Messages go to
+# standard error.
 set -euo pipefail
 umask 077
 
@@ -26,6 +38,8 @@ fail() { echo "provision-device: $*" >&2; exit 1; }
 
 dir=/etc/orvek-shell
 owner=
+public_key_in=
+generate_key=0
 print_code=0
 force=0
 private_key_out=
@@ -33,6 +47,8 @@ while (($#)); do
   case "$1" in
     --dir) (($# >= 2)) || usage; dir=$2; shift ;;
     --owner) (($# >= 2)) || usage; owner=$2; shift ;;
+    --public-key) (($# >= 2)) || usage; public_key_in=$2; shift ;;
+    --generate-key) generate_key=1 ;;
     --print-code) print_code=1 ;;
     --force) force=1 ;;
     --private-key-out) (($# >= 2)) || usage; private_key_out=$2; shift ;;
@@ -42,10 +58,46 @@ while (($#)); do
   shift
 done
 [[ -n "$dir" ]] || fail "--dir needs a folder"
+[[ -n "$owner" ]] || fail "--owner USER is required: the account the shell runs as, whose group reads the settings"
+if [[ -n "$public_key_in" ]] && ((generate_key)); then
+  fail "--public-key and --generate-key exclude each other"
+fi
+if [[ -z "$public_key_in" ]] && ((!generate_key)); then
+  fail "give the cloud's public key with --public-key FILE (or make a new pair with --generate-key --private-key-out FILE)"
+fi
+if ((generate_key)) && [[ -z "$private_key_out" ]]; then
+  fail "--generate-key needs --private-key-out FILE: a key pair whose private half is thrown away is of no use"
+fi
+if [[ -n "$private_key_out" ]] && ((!generate_key)); then
+  fail "--private-key-out goes with --generate-key only"
+fi
 
 command -v openssl > /dev/null || fail "openssl is not installed (scripts/install-deps.sh installs it)"
-if [[ -n "$owner" ]]; then
-  id -u -- "$owner" > /dev/null 2>&1 || fail "no such user: $owner"
+id -u -- "$owner" > /dev/null 2>&1 || fail "no such user: $owner"
+group=$(id -gn -- "$owner") || fail "no group for $owner"
+# root owns the settings. Without root (a demo, a test tree) they can only be
+# the caller's own, for the caller's own use.
+file_owner=root
+if (($(id -u) != 0)); then
+  [[ "$(id -u -- "$owner")" == "$(id -u)" ]] || fail "only root can write settings for $owner"
+  file_owner=$(id -un)
+fi
+
+# The key given is checked before anything is written: exactly one PEM
+# "PUBLIC KEY" block, an RSA key, 1024 bits.
+check_public_key() {
+  local file=$1 blocks
+  [[ -f "$file" && -r "$file" ]] || fail "cannot read the public key $file"
+  blocks=$(grep -c -- '^-----BEGIN ' "$file" || true)
+  [[ "$blocks" == 1 ]] && grep -qx -- '-----BEGIN PUBLIC KEY-----' "$file" \
+    || fail "$file is not one PEM \"PUBLIC KEY\" block (X.509 SubjectPublicKeyInfo)"
+  openssl asn1parse -in "$file" 2> /dev/null | grep -q ':rsaEncryption' \
+    || fail "$file is not an RSA public key"
+  [[ "$(openssl pkey -pubin -in "$file" -noout -text_pub 2> /dev/null | head -n 1)" == *"(1024 bit)"* ]] \
+    || fail "$file is not a 1024-bit RSA key"
+}
+if [[ -n "$public_key_in" ]]; then
+  check_public_key "$public_key_in"
 fi
 
 conf="$dir/device.conf"
@@ -53,15 +105,33 @@ public_key="$dir/cloud-public-key.pem"
 if [[ -e "$conf" && $force -eq 0 ]]; then
   fail "$conf exists; use --force to replace it"
 fi
-if [[ -n "$private_key_out" && -e "$private_key_out" && $force -eq 0 ]]; then
-  fail "$private_key_out exists; use --force to replace it"
+if [[ -n "$private_key_out" ]]; then
+  [[ -e "$private_key_out" && $force -eq 0 ]] && fail "$private_key_out exists; use --force to replace it"
+  private_dir=$(dirname -- "$private_key_out")
+  [[ -d "$private_dir" ]] || fail "no folder $private_dir for $private_key_out"
+  if [[ -d "$dir" && "$(realpath -- "$private_dir")" == "$(realpath -- "$dir")" ]]; then
+    fail "the private key does not belong in $dir, where the shell reads"
+  fi
 fi
 
-created_dir=0
-if [[ ! -d "$dir" ]]; then
-  mkdir -p -m 0700 -- "$dir" || fail "cannot create $dir"
-  created_dir=1
-fi
+# Each folder made on the way gets 0755 (mkdir -p would give the parents
+# 0700 under this umask); the settings folder itself is root's, 0750, for
+# the shell's group.
+make_folders() {
+  local target=$1 path= part
+  [[ "$target" == /* ]] || target="$PWD/$target"
+  IFS=/ read -r -a parts <<< "${target#/}"
+  for part in "${parts[@]}"; do
+    [[ -z "$part" ]] && continue
+    path="$path/$part"
+    if [[ ! -d "$path" ]]; then
+      mkdir -m 0755 -- "$path" || fail "cannot create $path"
+    fi
+  done
+}
+make_folders "$dir"
+chown -- "$file_owner:$group" "$dir" || fail "cannot give $dir to $file_owner and the group $group"
+chmod 0750 -- "$dir"
 
 # Written under temporary names in the same folder and then renamed, so a
 # failure never leaves half a file behind.
@@ -88,16 +158,17 @@ random_code() {
 }
 code=$(random_code)
 
-if [[ -n "$private_key_out" ]]; then
-  tmp_private=$(mktemp "$(dirname -- "$private_key_out")/.cloud-private-key.XXXXXX") \
+if [[ -n "$public_key_in" ]]; then
+  # Written again by openssl: the key alone, in its plain PEM form.
+  openssl pkey -pubin -in "$public_key_in" -pubout -out "$tmp_key" 2> /dev/null \
+    || fail "openssl could not read $public_key_in"
+else
+  tmp_private=$(mktemp "$private_dir/.cloud-private-key.XXXXXX") \
     || fail "cannot write to the folder of $private_key_out"
   openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out "$tmp_private" 2> /dev/null \
     || fail "openssl could not generate the key pair"
   openssl pkey -in "$tmp_private" -pubout -out "$tmp_key" || fail "openssl could not write the public key"
-else
-  # The private key only passes through the pipe and is never written.
-  openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 2> /dev/null \
-    | openssl pkey -pubout -out "$tmp_key" || fail "openssl could not generate the key pair"
+  chmod 0600 -- "$tmp_private"
 fi
 
 {
@@ -105,13 +176,8 @@ fi
   echo "access_code=$code"
   echo "cloud_public_key=cloud-public-key.pem"
 } > "$tmp_conf"
-chmod 0600 -- "$tmp_conf" "$tmp_key" ${tmp_private:+"$tmp_private"}
-
-if [[ -n "$owner" ]]; then
-  # Not the private key: it stays with whoever provisions the device.
-  chown -- "$owner" "$tmp_conf" "$tmp_key" || fail "cannot give the files to $owner"
-  if ((created_dir)); then chown -- "$owner" "$dir" || fail "cannot give $dir to $owner"; fi
-fi
+chown -- "$file_owner:$group" "$tmp_conf" "$tmp_key" || fail "cannot give the files to $file_owner and the group $group"
+chmod 0640 -- "$tmp_conf" "$tmp_key"
 
 # The key first, so that device.conf never names a key that is not there.
 mv -f -- "$tmp_key" "$public_key"
@@ -120,7 +186,7 @@ if [[ -n "$tmp_private" ]]; then
   echo "Private key written to $private_key_out; keep it off the device." >&2
 fi
 mv -f -- "$tmp_conf" "$conf"
-echo "Device settings written to $conf and $public_key." >&2
+echo "Device settings written to $conf and $public_key, readable by the group $group." >&2
 if ((print_code)); then
   echo "$code"
 fi
