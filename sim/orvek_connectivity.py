@@ -147,16 +147,24 @@ def _log_call(self, member, args):
     self.MethodCalled(member, args)
 
 
-def _install_method(self, member, mode, delay_ms=0):
+def _install_method(self, member, mode, delay_ms=0, times=0):
     '''(Re)define a pairing method so that it answers in the given mode,
-    delay_ms after the call arrives. The answer goes out through dbus-python's
-    asynchronous reply callbacks, so a call can wait or stay unanswered.'''
+    delay_ms after the call arrives; with times > 0 only the next `times`
+    calls do, and later ones answer "true" at once again. The answer goes out
+    through dbus-python's asynchronous reply callbacks, so a call can wait or
+    stay unanswered.'''
     in_sig, out_sig = PAIRING_METHODS[member]
     if mode == 'string':
         out_sig = WRONG_REPLY_SIGNATURE
+    left = [times]
 
     def handle(obj, args, ok, err):
         _log_call(obj, member, args)
+        if left[0] > 0:
+            left[0] -= 1
+            if left[0] == 0:
+                # This call still gets the mode; the next one "true".
+                _install_method(obj, member, 'true')
         if mode == 'never':
             # Holding the callbacks keeps the call pending for good.
             obj.unanswered.append((ok, err))
@@ -168,8 +176,9 @@ def _install_method(self, member, mode, delay_ms=0):
                 err(dbus.exceptions.DBusException('simulated failure of ' + member,
                                                   name=MAIN_IFACE + '.Error.Failed'))
                 return
-            # A reset between call and answer drops the follow-up signals, not the answer.
-            if obj.generation == generation:
+            # A reset between call and answer drops the follow-up signals, not
+            # the answer; a refusal ("false") has none.
+            if obj.generation == generation and mode != 'false':
                 _after_call(obj, member)
             ok('true' if mode == 'string' else mode == 'true')
 
@@ -287,11 +296,18 @@ def load(mock, parameters):
 def SetReplyTimed(self, member, mode, delay_ms):
     '''Make a pairing method answer "true", "false", "string" (signature s)
     or "error", delay_ms after each call, or "never".'''
+    SetReplyCounted(self, member, mode, delay_ms, 0)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='ssuu', out_signature='')
+def SetReplyCounted(self, member, mode, delay_ms, times):
+    '''SetReplyTimed for the next `times` calls only (0: all of them); the
+    calls after those answer "true" at once.'''
     if member not in PAIRING_METHODS:
         raise _invalid('unknown method ' + member)
     if mode not in REPLY_MODES:
         raise _invalid('unknown mode ' + mode)
-    _install_method(self, member, mode, int(delay_ms))
+    _install_method(self, member, mode, int(delay_ms), int(times))
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='ss', out_signature='')

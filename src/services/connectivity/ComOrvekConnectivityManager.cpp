@@ -89,7 +89,8 @@ bool ComOrvekConnectivityManager::serviceOwnerKnown() const
 }
 
 template <typename Method>
-void ComOrvekConnectivityManager::callBool(const QVariantList &arguments, const QObject *context, BoolCallback done)
+void ComOrvekConnectivityManager::callBool(const QVariantList &arguments, const QObject *context, BoolCallback done,
+                                           int timeoutMs)
 {
     static_assert(std::string_view(Method::outSignature) == "b", "the reply is read as one boolean");
     const QString member = QLatin1String(Method::member);
@@ -97,7 +98,7 @@ void ComOrvekConnectivityManager::callBool(const QVariantList &arguments, const 
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName, m_path, interfaceName, member);
     call.setArguments(arguments);
     const QString fullName = interfaceName + QLatin1Char('.') + member;
-    whenAnswered(m_bus.asyncCall(call), this, context,
+    whenAnswered(m_bus.asyncCall(call, timeoutMs), this, context,
                  [fullName, replySignature, done = std::move(done)](const QDBusMessage &reply) {
                      if (reply.type() != QDBusMessage::ReplyMessage) {
                          done(dbusError(fullName, reply));
@@ -112,29 +113,30 @@ void ComOrvekConnectivityManager::callBool(const QVariantList &arguments, const 
                  });
 }
 
-void ComOrvekConnectivityManager::callPairScale(const QString &deviceId, const QObject *context, BoolCallback done)
+void ComOrvekConnectivityManager::callPairScale(const QString &deviceId, const QObject *context, BoolCallback done,
+                                                int timeoutMs)
 {
     static_assert(std::string_view(Xml::Method::PairScale::inSignature) == "s", "sends the device id, one string");
-    callBool<Xml::Method::PairScale>({deviceId}, context, std::move(done));
+    callBool<Xml::Method::PairScale>({deviceId}, context, std::move(done), timeoutMs);
 }
 
 void ComOrvekConnectivityManager::callPairBiosensor(const QString &deviceId, const QObject *context,
-                                                    BoolCallback done)
+                                                    BoolCallback done, int timeoutMs)
 {
     static_assert(std::string_view(Xml::Method::PairBiosensor::inSignature) == "s", "sends the device id, one string");
-    callBool<Xml::Method::PairBiosensor>({deviceId}, context, std::move(done));
+    callBool<Xml::Method::PairBiosensor>({deviceId}, context, std::move(done), timeoutMs);
 }
 
-void ComOrvekConnectivityManager::callUnpairScale(const QObject *context, BoolCallback done)
+void ComOrvekConnectivityManager::callUnpairScale(const QObject *context, BoolCallback done, int timeoutMs)
 {
     static_assert(std::string_view(Xml::Method::UnpairScale::inSignature).empty(), "sends no argument");
-    callBool<Xml::Method::UnpairScale>({}, context, std::move(done));
+    callBool<Xml::Method::UnpairScale>({}, context, std::move(done), timeoutMs);
 }
 
-void ComOrvekConnectivityManager::callUnpairBiosensor(const QObject *context, BoolCallback done)
+void ComOrvekConnectivityManager::callUnpairBiosensor(const QObject *context, BoolCallback done, int timeoutMs)
 {
     static_assert(std::string_view(Xml::Method::UnpairBiosensor::inSignature).empty(), "sends no argument");
-    callBool<Xml::Method::UnpairBiosensor>({}, context, std::move(done));
+    callBool<Xml::Method::UnpairBiosensor>({}, context, std::move(done), timeoutMs);
 }
 
 void ComOrvekConnectivityManager::getProperty(const QString &property, const QObject *context,

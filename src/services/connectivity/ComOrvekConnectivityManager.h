@@ -57,10 +57,13 @@ public:
     using TextCallback = std::function<void(const ConnectivityResult<QString> &)>;
     using BiosensorCallback = std::function<void(const ConnectivityResult<QList<BiosensorRecord>> &)>;
 
-    void callPairScale(const QString &deviceId, const QObject *context, BoolCallback done);
-    void callPairBiosensor(const QString &deviceId, const QObject *context, BoolCallback done);
-    void callUnpairScale(const QObject *context, BoolCallback done);
-    void callUnpairBiosensor(const QObject *context, BoolCallback done);
+    // The pairing calls. `timeoutMs`: how long the bus waits for the answer
+    // before failing the call with NoReply; -1 is the bus's default (25 s).
+    void callPairScale(const QString &deviceId, const QObject *context, BoolCallback done, int timeoutMs = -1);
+    void callPairBiosensor(const QString &deviceId, const QObject *context, BoolCallback done,
+                           int timeoutMs = -1);
+    void callUnpairScale(const QObject *context, BoolCallback done, int timeoutMs = -1);
+    void callUnpairBiosensor(const QObject *context, BoolCallback done, int timeoutMs = -1);
 
     // The Biosensor property, "a(snsn)".
     void getBiosensor(const QObject *context, BiosensorCallback done);
@@ -73,7 +76,7 @@ Q_SIGNALS:
 private:
     // Method: a ConnectivityInterface::Method description.
     template <typename Method>
-    void callBool(const QVariantList &arguments, const QObject *context, BoolCallback done);
+    void callBool(const QVariantList &arguments, const QObject *context, BoolCallback done, int timeoutMs);
     void getProperty(const QString &property, const QObject *context,
                      std::function<void(const QDBusMessage &reply)> done);
 };

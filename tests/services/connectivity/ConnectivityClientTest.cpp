@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -393,6 +394,21 @@ private Q_SLOTS:
         } else {
             QCOMPARE(error.name, errorName);
         }
+    }
+
+    // A pairing call given a time-out fails with NoReply when it runs out,
+    // long before the bus's default of 25 s.
+    void unansweredCallEndsAtItsTimeout()
+    {
+        QVERIFY(cm({"reply", "PairScale", "never"}));
+        Outcome<bool> outcome;
+        QElapsedTimer sinceCall;
+        sinceCall.start();
+        m_proxy->callPairScale("id", nullptr, outcome.callback(), 500);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.result.has_value(), 15000);
+        QVERIFY(!outcome.result->ok());
+        QCOMPARE(outcome.result->error().name, QStringLiteral("org.freedesktop.DBus.Error.NoReply"));
+        QVERIFY2(sinceCall.elapsed() < 15000, qPrintable(QString::number(sinceCall.elapsed())));
     }
 
     void versionIsRead()

@@ -18,6 +18,31 @@ Item {
         deviceType: page.deviceType
     }
 
+    Connections {
+        target: devicesState
+        function onMessageChanged() {
+            if (devicesState.message !== "") {
+                messageBar.active = true
+                messageBar.item.show(devicesState.message)
+            } else if (messageBar.item) {
+                messageBar.item.hide()
+            }
+        }
+    }
+
+    // A failed pairing or unpairing, along the bottom edge; made when the
+    // first one comes, and the state says how long it stays.
+    Loader {
+        id: messageBar
+        objectName: "devicesMessage"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        z: 10
+        active: false
+        sourceComponent: MessageBar {
+            radius: 6
+        }
+    }
+
     CrossFadeView {
         id: loadingView
         objectName: "loadingView"
@@ -57,7 +82,7 @@ Item {
                 title: deviceName
                 subtitle: deviceId
                 value: spinning ? null : ({ symbol: devicesState.deviceIcon })
-                pressAction: devicesState.pairingIndex < 0 ? () => devicesState.connect(index) : null
+                pressAction: devicesState.pairing ? null : () => devicesState.connect(index)
             }
         }
     }

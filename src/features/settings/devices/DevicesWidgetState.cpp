@@ -36,13 +36,29 @@ bool isPaired(biosensorStatus status)
 
 } // namespace
 
-DevicesWidgetState::DevicesWidgetState(QObject *parent) : QObject(parent), m_cm(orvekConnManager()) { }
-
-DevicesWidgetState::DevicesWidgetState(DeviceType type, QObject *parent)
-    : QObject(parent)
-    , m_cm(orvekConnManager())
-    , m_deviceType(type)
+DevicesWidgetState::DevicesWidgetState(QObject *parent) : QObject(parent), m_cm(orvekConnManager())
 {
+    // Precise: a coarse timer may fire up to 5 % early.
+    for (QTimer *timer : { &m_pairTimeout, &m_unpairTimeout, &m_messageTimer }) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    m_messageTimer.setInterval(messageMs);
+    QObject::connect(&m_pairTimeout, &QTimer::timeout, this, [this] {
+        pairingFailed(QStringLiteral("no answer to the pairing call in %1 ms").arg(m_callTimeoutMs));
+    });
+    QObject::connect(&m_unpairTimeout, &QTimer::timeout, this, [this] {
+        unpairingFailed(QStringLiteral("no answer to the unpairing call in %1 ms").arg(m_callTimeoutMs));
+    });
+    QObject::connect(&m_messageTimer, &QTimer::timeout, this, [this] {
+        m_message.clear();
+        Q_EMIT messageChanged();
+    });
+}
+
+DevicesWidgetState::DevicesWidgetState(DeviceType type, QObject *parent) : DevicesWidgetState(parent)
+{
+    m_deviceType = type;
     open();
 }
 
@@ -59,6 +75,24 @@ void DevicesWidgetState::setDevice(Device device)
 QString DevicesWidgetState::pairedLabel() const
 {
     return m_deviceType == DeviceType::Scale ? QStringLiteral("VodO Scale") : QStringLiteral("BioSensor");
+}
+
+int DevicesWidgetState::pairingIndex() const
+{
+    if (!m_pairing)
+        return noPairing;
+    for (qsizetype i = 0; i < m_availableDevices.size(); ++i)
+        if (m_availableDevices.at(i).b() == m_pairing->b())
+            return int(i);
+    return noPairing;
+}
+
+void DevicesWidgetState::setCallTimeoutMs(int ms)
+{
+    if (ms == m_callTimeoutMs || ms < 0)
+        return;
+    m_callTimeoutMs = ms;
+    Q_EMIT callTimeoutMsChanged();
 }
 
 QVariant DevicesWidgetState::pairedInfoForView() const
@@ -147,29 +181,43 @@ void DevicesWidgetState::onPaired(bool paired)
     if (m_pairedInfo)
         return;
     const StatusRow status { QStringLiteral("Status"), { m_deviceIcon, QStringLiteral("Connected") } };
+    // Paired: whatever the pairing call still answers changes nothing.
+    m_pairCall = 0;
+    m_pairTimeout.stop();
     rebuild([&] {
-        m_pairingIndex = noPairing;
+        m_pairing.reset();
         m_pairedInfo = PairedInfo { pairedLabel(), { status } };
     });
 }
 
 void DevicesWidgetState::connect(int index)
 {
-    if (m_pairingIndex != noPairing || index < 0 || index >= m_availableDevices.size())
+    if (m_pairing || index < 0 || index >= m_availableDevices.size())
         return;
-    rebuild([this, index] { m_pairingIndex = index; });
+    const DevicePair device = m_availableDevices.at(index);
+    rebuild([&] { m_pairing = device; });
 
-    const QString deviceId = m_availableDevices.at(index).b();
-    // The answer is not used: only a health signal ends the pairing state.
-    auto done = [](const ConnectivityResult<bool> &result) {
+    const quint64 call = m_pairCall = ++m_lastCall;
+    m_pairTimeout.start(m_callTimeoutMs);
+    // A true answer only says the service took the call: a health signal
+    // ends the pairing state.
+    auto done = [this, call](const ConnectivityResult<bool> &result) {
+        if (call != m_pairCall)
+            return;
+        m_pairTimeout.stop();
         if (!result.ok())
-            diagnostic(result.error().text());
+            pairingFailed(result.error().text());
+        else if (!result.value())
+            pairingFailed(QStringLiteral("the service refused to pair"));
     };
+    // The bus gives up a little after the page, so the page's time-out is
+    // the one that counts.
+    const int busTimeoutMs = m_callTimeoutMs + 1000;
     if (m_deviceType == DeviceType::Scale) {
-        m_cm.callPairScale(deviceId, this, done);
+        m_cm.callPairScale(device.b(), this, done, busTimeoutMs);
     } else {
-        diagnostic(QStringLiteral("##### pairing: ") + deviceId);
-        m_cm.callPairBiosensor(deviceId, this, done);
+        diagnostic(QStringLiteral("##### pairing: ") + device.b());
+        m_cm.callPairBiosensor(device.b(), this, done, busTimeoutMs);
     }
 }
 
@@ -177,12 +225,22 @@ void DevicesWidgetState::disconnect()
 {
     rebuild([this] { m_disconnecting = true; });
 
-    auto done = [this](const ConnectivityResult<bool> &result) {
+    // Tapped again while spinning: only the newest call counts.
+    const quint64 call = m_unpairCall = ++m_lastCall;
+    m_unpairTimeout.start(m_callTimeoutMs);
+    auto done = [this, call](const ConnectivityResult<bool> &result) {
+        if (call != m_unpairCall)
+            return;
+        m_unpairTimeout.stop();
         if (!result.ok()) {
-            // The spinner stays until a health signal reports not paired.
-            diagnostic(result.error().text());
+            unpairingFailed(result.error().text());
             return;
         }
+        if (!result.value()) {
+            unpairingFailed(QStringLiteral("the service refused to unpair"));
+            return;
+        }
+        m_unpairCall = 0;
         after(disconnectFallbackMs, [this] {
             rebuild([this] {
                 m_disconnecting = false;
@@ -190,10 +248,42 @@ void DevicesWidgetState::disconnect()
             });
         });
     };
+    const int busTimeoutMs = m_callTimeoutMs + 1000;
     if (m_deviceType == DeviceType::Scale)
-        m_cm.callUnpairScale(this, done);
+        m_cm.callUnpairScale(this, done, busTimeoutMs);
     else
-        m_cm.callUnpairBiosensor(this, done);
+        m_cm.callUnpairBiosensor(this, done, busTimeoutMs);
+}
+
+void DevicesWidgetState::pairingFailed(const QString &why)
+{
+    if (!m_pairing)
+        return;
+    diagnostic(why);
+    m_pairCall = 0;
+    m_pairTimeout.stop();
+    const DevicePair device = *m_pairing;
+    rebuild([this] { m_pairing.reset(); });
+    showMessage(QStringLiteral("Could not pair ") + (device.a().isEmpty() ? device.b() : device.a()));
+}
+
+void DevicesWidgetState::unpairingFailed(const QString &why)
+{
+    diagnostic(why);
+    m_unpairCall = 0;
+    m_unpairTimeout.stop();
+    // The paired view stays, with a button that can be tapped again. A
+    // device the service meanwhile reported gone needs no message.
+    rebuild([this] { m_disconnecting = false; });
+    if (m_pairedInfo)
+        showMessage(QStringLiteral("Could not disconnect ") + pairedLabel());
+}
+
+void DevicesWidgetState::showMessage(const QString &text)
+{
+    m_message = text;
+    m_messageTimer.start();
+    Q_EMIT messageChanged();
 }
 
 namespace {
@@ -201,6 +291,7 @@ namespace {
 struct Bound
 {
     int pairingIndex;
+    bool pairing;
     bool disconnecting;
     std::optional<DevicesWidgetState::PairedInfo> pairedInfo;
     DevicesWidgetState::View view;
@@ -209,7 +300,7 @@ struct Bound
 
 void DevicesWidgetState::rebuild(const std::function<void()> &changes)
 {
-    const auto bound = [this] { return Bound { m_pairingIndex, m_disconnecting, m_pairedInfo, m_view }; };
+    const auto bound = [this] { return Bound { pairingIndex(), pairing(), m_disconnecting, m_pairedInfo, m_view }; };
     const Bound before = bound();
     if (changes)
         changes();
@@ -219,12 +310,14 @@ void DevicesWidgetState::rebuild(const std::function<void()> &changes)
         m_view = List;
     else
         m_view = Loading;
-    m_model.show(m_availableDevices, m_pairingIndex);
+    m_model.show(m_availableDevices, pairingIndex());
     ++m_rebuildCount;
 
     const Bound after = bound();
     if (after.pairingIndex != before.pairingIndex)
         Q_EMIT pairingIndexChanged();
+    if (after.pairing != before.pairing)
+        Q_EMIT pairingChanged();
     if (after.disconnecting != before.disconnecting)
         Q_EMIT disconnectingChanged();
     if (after.pairedInfo != before.pairedInfo)

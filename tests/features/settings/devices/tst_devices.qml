@@ -218,6 +218,66 @@ Item {
             closeSettings(home)
         }
 
+        function spinning(page, index) {
+            return findChild(row(page, index), "valueSpinner") !== null
+        }
+
+        // The message along the page's bottom edge ("" when none shows).
+        function shownMessage(page) {
+            const bar = findChild(page, "devicesMessage").item
+            return bar && bar.visible ? findChild(bar, "messageText").text : ""
+        }
+
+        // A pairing call with no answer: the spinner stays with the device
+        // tapped while the list changes, other rows do nothing, and when the
+        // time is up the spinner stops and the page says so; the row pairs
+        // on the next tap. A refused unpairing says so too, and Disconnect
+        // works on the next tap.
+        function test_failedPairingSaysSo() {
+            TestSupport.cm(["reply", "PairScale", "never", "--times", "1"])
+            TestSupport.cm(["reply", "UnpairScale", "error", "--times", "1"])
+            const home = openHome()
+            const page = openPage(home, 1, "Scale")
+            // Shortened, yet long enough for the list change below to come
+            // first on a loaded machine.
+            page.devicesState.callTimeoutMs = 10000
+            TestSupport.cm(["emit", "AvailableScales", "First=AA:01", "Second=AA:02"])
+            tryVerify(() => shownView(page) === "listView", 5000)
+            mouseClick(row(page, 1))
+            verify(spinning(page, 1))
+
+            TestSupport.cm(["emit", "AvailableScales", "New=AA:09", "First=AA:01", "Second=AA:02"])
+            tryVerify(() => findChild(row(page, 0), "title") && findChild(row(page, 0), "title").text === "New", 5000)
+            tryVerify(() => spinning(page, 2), 2000)
+            verify(!spinning(page, 0) && !spinning(page, 1))
+            mouseClick(row(page, 0))
+            compare(pairCalls("PairScale").length, 1)
+
+            verify(page.devicesState.pairing)
+            tryCompare(page.devicesState, "message", "Could not pair Second", 20000)
+            tryVerify(() => shownMessage(page) === "Could not pair Second", 2000)
+            verify(!spinning(page, 2))
+            tryVerify(() => shownMessage(page) === "", 10000)
+
+            mouseClick(row(page, 2))
+            tryVerify(() => shownView(page) === "pairedView", 10000)
+            const pairing = pairCalls("PairScale")
+            compare(pairing.length, 2)
+            verify(pairing[1].endsWith("PairScale [\"AA:02\"]"), pairing[1])
+
+            const disconnect = findChild(page, "disconnectButton")
+            mouseClick(disconnect)
+            tryVerify(() => shownMessage(page) === "Could not disconnect VodO Scale", 10000)
+            verify(!disconnect.loading)
+            compare(shownView(page), "pairedView")
+            // The bar lies over the button for its 4 s.
+            tryVerify(() => shownMessage(page) === "", 10000)
+            mouseClick(disconnect)
+            tryVerify(() => shownView(page) === "listView", 10000)
+            compare(pairCalls("UnpairScale").length, 2)
+            closeSettings(home)
+        }
+
         // Closing the settings window while a pairing call is outstanding;
         // the late answer and the reports after it find no page.
         function test_closeMidCall() {

@@ -1,6 +1,7 @@
 // The pairing page's state against the connectivity manager stand-in: the
 // views it chooses, its rebuilds and property signals, the pairing and
-// unpairing calls and the timed rules of each device.
+// unpairing calls with their failures and time-outs, and the timed rules of
+// each device.
 #include "core/Diagnostics.h"
 #include "features/settings/PropertySignals.h"
 #include "features/settings/devices/DevicesWidgetState.h"
@@ -130,6 +131,9 @@ private Q_SLOTS:
         QVERIFY(!state->disconnecting());
         QVERIFY(state->availableDevices().isEmpty());
         QVERIFY(state->pairedInfoForView().isNull());
+        QVERIFY(!state->pairing());
+        QCOMPARE(state->message(), QString());
+        QCOMPARE(state->callTimeoutMs(), 30000);
     }
 
     // Made by QML: the device is set before the page opens, and only then.
@@ -397,25 +401,149 @@ private Q_SLOTS:
             QVERIFY(m_lines.isEmpty());
     }
 
-    // A failed pairing call leaves the spinner; a later transmitting
-    // report still ends it with the paired view.
-    void failedPairingKeepsTheSpinnerUntilTransmitting()
+    // A pairing that does not happen (an error, a refusal, no answer in
+    // time) stops the spinner and says so for 4 s; the rows
+    // can be tapped again, and the next try pairs. An answer after the
+    // time-out changes nothing by itself.
+    void pairingThatFails_data()
     {
-        QVERIFY(cm({ "reply", "PairScale", "error" }));
-        const auto state = open(DeviceType::Scale);
-        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "First=1", "Second=2" })));
-        state->connect(0);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_lines.isEmpty(), 5000);
-        QVERIFY2(m_lines.first().contains("PairScale"), qPrintable(m_lines.first()));
-        QCOMPARE(state->pairingIndex(), 0);
-        QCOMPARE(state->view(), State::List);
+        QTest::addColumn<DeviceType>("type");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("scale, error") << DeviceType::Scale << "error" << 0 << "PairScale";
+        QTest::newRow("biosensor, error") << DeviceType::Biosensor << "error" << 0 << "PairBiosensor";
+        QTest::newRow("scale, false") << DeviceType::Scale << "false" << 0 << "refused to pair";
+        QTest::newRow("biosensor, false") << DeviceType::Biosensor << "false" << 0 << "refused to pair";
+        QTest::newRow("scale, no answer") << DeviceType::Scale << "never" << 0 << "no answer";
+        QTest::newRow("biosensor, no answer") << DeviceType::Biosensor << "never" << 0 << "no answer";
+        QTest::newRow("scale, late error") << DeviceType::Scale << "error" << 1200 << "no answer";
+    }
+    void pairingThatFails()
+    {
+        QFETCH(DeviceType, type);
+        QFETCH(QString, mode);
+        QFETCH(int, delayMs);
+        QFETCH(QString, logged);
+        const QString member = type == DeviceType::Scale ? "PairScale" : "PairBiosensor";
+        QVERIFY(cm({ "reply", member, mode, "--delay-ms", QString::number(delayMs), "--times", "1" }));
+        const auto state = open(type);
+        const int timeoutMs = 600;
+        state->setCallTimeoutMs(timeoutMs);
+        QVERIFY(rebuildOn(*state, emitArgs(availableSignal(type), { "First=AA:01", "Second=AA:02" })));
+        QSignalSpy messages(state.get(), &State::messageChanged);
+        QElapsedTimer sinceTap;
+        sinceTap.start();
         state->connect(1);
-        QCOMPARE(state->pairingIndex(), 0);
+        QVERIFY(state->pairing());
+        QCOMPARE(shownRows(*state), (QStringList { "First=AA:01", "Second=AA:02*" }));
 
-        QVERIFY(rebuildOn(*state, emitArgs("ScaleHealth", { "3" })));
-        QCOMPARE(state->view(), State::Paired);
+        QTRY_COMPARE_WITH_TIMEOUT(state->message(), QStringLiteral("Could not pair Second"), 10000);
+        const qint64 failedAfter = sinceTap.elapsed();
+        if (logged == "no answer")
+            QVERIFY2(failedAfter >= timeoutMs * 95 / 100, qPrintable(QString::number(failedAfter)));
+        QVERIFY(!state->pairing());
         QCOMPARE(state->pairingIndex(), State::noPairing);
-        QCOMPARE(state->pairedInfo()->a(), QStringLiteral("VodO Scale"));
+        QCOMPARE(shownRows(*state), (QStringList { "First=AA:01", "Second=AA:02" }));
+        QCOMPARE(state->view(), State::List);
+        QCOMPARE(messages.count(), 1);
+        const QString failure = m_lines.last();
+        QVERIFY2(failure.contains(logged), qPrintable(failure));
+
+        // The message goes after 4 s.
+        QTRY_COMPARE_WITH_TIMEOUT(state->message(), QString(), State::messageMs + 5000);
+        QVERIFY2(sinceTap.elapsed() - failedAfter >= State::messageMs * 95 / 100,
+                 qPrintable(QString::number(sinceTap.elapsed() - failedAfter)));
+        QCOMPARE(messages.count(), 2);
+
+        // Tapped again: the stand-in answers now and the device pairs.
+        state->connect(1);
+        QVERIFY(state->pairing());
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 10000);
+        QVERIFY(!state->pairing());
+        QCOMPARE(calls(member).count(member + " [\"AA:02\"]"), 2);
+        QCOMPARE(messages.count(), 2);
+        QCOMPARE(state->message(), QString());
+    }
+
+    // An answer that comes after the time-out: the spinner does not come
+    // back and no second message comes; the service's report of the paired
+    // device still shows the paired view.
+    void lateTrueAnswerAfterTheTimeout()
+    {
+        QVERIFY(cm({ "reply", "PairScale", "true", "--delay-ms", "2500" }));
+        const auto state = open(DeviceType::Scale);
+        state->setCallTimeoutMs(300);
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "Only=S1" })));
+        QSignalSpy pairing(state.get(), &State::pairingChanged);
+        QStringList shown;
+        QObject::connect(state.get(), &State::messageChanged, state.get(), [&] {
+            if (!state->message().isEmpty())
+                shown << state->message();
+        });
+        state->connect(0);
+        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringList { "Could not pair Only" }, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 10000);
+        QVERIFY(!state->pairing());
+        // The spinner on and off once, the message shown once.
+        QCOMPARE(pairing.count(), 2);
+        QCOMPARE(shown, QStringList { "Could not pair Only" });
+    }
+
+    // The spinner stays with the device tapped, by its id, when the list
+    // changes under it: moved, gone and back. No row can be tapped
+    // meanwhile; the report of the paired device ends it.
+    void spinnerFollowsTheDeviceTapped()
+    {
+        QVERIFY(cm({ "reply", "PairScale", "never" }));
+        const auto state = open(DeviceType::Scale);
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "First=AA:01", "Second=AA:02" })));
+        state->connect(1);
+        QCOMPARE(state->pairingId(), QStringLiteral("AA:02"));
+
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "New=AA:09", "First=AA:01", "Second=AA:02" })));
+        QCOMPARE(shownRows(*state), (QStringList { "New=AA:09", "First=AA:01", "Second=AA:02*" }));
+        QCOMPARE(state->pairingIndex(), 2);
+        state->connect(0);
+        QCOMPARE(state->pairingId(), QStringLiteral("AA:02"));
+
+        // Renamed and first: still the same device.
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "Second (renamed)=AA:02", "New=AA:09" })));
+        QCOMPARE(shownRows(*state), (QStringList { "Second (renamed)=AA:02*", "New=AA:09" }));
+
+        // Gone from the list: no row spins, none can be tapped.
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "New=AA:09", "First=AA:01" })));
+        QCOMPARE(shownRows(*state), (QStringList { "New=AA:09", "First=AA:01" }));
+        QCOMPARE(state->pairingIndex(), State::noPairing);
+        QVERIFY(state->pairing());
+        state->connect(1);
+        QCOMPARE(state->pairingId(), QStringLiteral("AA:02"));
+
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "First=AA:01", "Second=AA:02" })));
+        QCOMPARE(shownRows(*state), (QStringList { "First=AA:01", "Second=AA:02*" }));
+
+        QVERIFY(rebuildOn(*state, emitArgs("ScaleHealth", { "5" })));
+        QCOMPARE(state->view(), State::Paired);
+        QVERIFY(!state->pairing());
+        QCOMPARE(calls("PairScale").count("PairScale"), 1);
+        QCOMPARE(state->message(), QString());
+    }
+
+    // The time-out runs out while the device is off the list: the message
+    // names the device tapped.
+    void timeoutNamesTheDeviceTapped()
+    {
+        QVERIFY(cm({ "reply", "PairScale", "never" }));
+        const auto state = open(DeviceType::Scale);
+        // Long enough for the new list to come first, also on a loaded machine.
+        state->setCallTimeoutMs(8000);
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "Kitchen=K1", "Bathroom=B1" })));
+        state->connect(1);
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "Kitchen=K1" })));
+        QVERIFY(state->pairing());
+        QTRY_COMPARE_WITH_TIMEOUT(state->message(), QStringLiteral("Could not pair Bathroom"), 20000);
+        QVERIFY(!state->pairing());
+        QCOMPARE(shownRows(*state), QStringList { "Kitchen=K1" });
     }
 
     // Rows that are not there, and a list that shrank under the spinner.
@@ -479,27 +607,87 @@ private Q_SLOTS:
         QCOMPARE(calls(member).count(member), 1);
     }
 
-    // A failed unpair call keeps the spinner and the paired view; only a
-    // not-paired report ends them.
-    void failedUnpairKeepsSpinning()
+    // An unpairing that does not happen stops the Disconnect spinner and
+    // says so for 4 s; the paired view stays and the button works again.
+    void unpairingThatFails_data()
+    {
+        QTest::addColumn<DeviceType>("type");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("scale, error") << DeviceType::Scale << "error" << "UnpairScale";
+        QTest::newRow("biosensor, false") << DeviceType::Biosensor << "false" << "refused to unpair";
+        QTest::newRow("scale, no answer") << DeviceType::Scale << "never" << "no answer";
+        QTest::newRow("biosensor, no answer") << DeviceType::Biosensor << "never" << "no answer";
+    }
+    void unpairingThatFails()
+    {
+        QFETCH(DeviceType, type);
+        QFETCH(QString, mode);
+        QFETCH(QString, logged);
+        const QString member = type == DeviceType::Scale ? "UnpairScale" : "UnpairBiosensor";
+        QVERIFY(cm({ "reply", member, mode, "--times", "1" }));
+        const auto state = open(type);
+        const int timeoutMs = 600;
+        state->setCallTimeoutMs(timeoutMs);
+        QVERIFY(rebuildOn(*state, emitArgs(healthSignal(type), { type == DeviceType::Scale ? "1" : "0" })));
+        QElapsedTimer sinceTap;
+        sinceTap.start();
+        state->disconnect();
+        QVERIFY(state->disconnecting());
+
+        const QString label = type == DeviceType::Scale ? "VodO Scale" : "BioSensor";
+        QTRY_COMPARE_WITH_TIMEOUT(state->message(), "Could not disconnect " + label, 10000);
+        if (logged == "no answer")
+            QVERIFY2(sinceTap.elapsed() >= timeoutMs * 95 / 100, qPrintable(QString::number(sinceTap.elapsed())));
+        QVERIFY(!state->disconnecting());
+        QCOMPARE(state->view(), State::Paired);
+        QVERIFY2(m_lines.last().contains(logged), qPrintable(m_lines.last()));
+
+        // Tapped again: unpaired, and the page falls back.
+        state->disconnect();
+        QVERIFY(state->disconnecting());
+        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 10000);
+        QCOMPARE(state->view(), State::Loading);
+        QCOMPARE(calls(member).count(member), 2);
+    }
+
+    // A failed unpair, the device reported gone, then paired again: the new
+    // paired view's Disconnect does not spin.
+    void failedUnpairThenRepair()
     {
         QVERIFY(cm({ "reply", "UnpairScale", "error" }));
         const auto state = open(DeviceType::Scale);
         QVERIFY(rebuildOn(*state, emitArgs("ScaleHealth", { "1" })));
         state->disconnect();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_lines.isEmpty(), 5000);
-        QVERIFY2(m_lines.first().contains("UnpairScale"), qPrintable(m_lines.first()));
-        QSignalSpy rebuilt(state.get(), &State::rebuilt);
-        QVERIFY(!rebuilt.wait(State::disconnectFallbackMs + 500));
-        QVERIFY(state->disconnecting());
-        QCOMPARE(state->view(), State::Paired);
-
-        // The button can be tapped again while it spins.
-        state->disconnect();
-        QTRY_COMPARE_WITH_TIMEOUT(calls("UnpairScale").count("UnpairScale"), 2, 5000);
-
+        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 5000);
         QVERIFY(rebuildOn(*state, emitArgs("ScaleHealth", { "4" })));
+        QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "Again=A1" })));
+        QCOMPARE(state->view(), State::List);
+        state->connect(0);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 5000);
+        QVERIFY(!state->disconnecting());
+        // No late step of the failed unpairing turns it on.
+        QSignalSpy disconnecting(state.get(), &State::disconnectingChanged);
+        QVERIFY(!disconnecting.wait(State::disconnectFallbackMs + 500));
+        QVERIFY(!state->disconnecting());
+    }
+
+    // The device reported gone while its unpairing call goes unanswered:
+    // the time-out stops the spinner without a message.
+    void unpairTimeoutAfterTheDeviceWent()
+    {
+        QVERIFY(cm({ "reply", "UnpairBiosensor", "never" }));
+        const auto state = open(DeviceType::Biosensor);
+        // Long enough for the report to come first, also on a loaded machine.
+        state->setCallTimeoutMs(8000);
+        QVERIFY(rebuildOn(*state, emitArgs("BiosensorHealth", { "7" })));
+        state->disconnect();
+        QVERIFY(rebuildOn(*state, emitArgs("BiosensorHealth", { "6" })));
         QCOMPARE(state->view(), State::Loading);
+        QVERIFY(state->disconnecting());
+        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 20000);
+        QVERIFY(BusProbe::roundTrip());
+        QCOMPARE(state->message(), QString());
     }
 
     // A long list is one model reset and one rebuild.
@@ -558,9 +746,9 @@ private Q_SLOTS:
         QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "First=AA:01", "Second=AA:02" })));
         QCOMPARE(heard.take(), QStringList { "view" });
         state->connect(1);
-        QCOMPARE(heard.take(), QStringList { "pairingIndex" });
+        QCOMPARE(heard.take(), (QStringList { "pairing", "pairingIndex" }));
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 5000);
-        QCOMPARE(heard.take(), (QStringList { "pairedInfo", "pairingIndex", "view" }));
+        QCOMPARE(heard.take(), (QStringList { "pairedInfo", "pairing", "pairingIndex", "view" }));
 
         state->disconnect();
         QCOMPARE(heard.take(), QStringList { "disconnecting" });
@@ -570,8 +758,9 @@ private Q_SLOTS:
         QVERIFY(wholeStepSeen);
     }
 
-    // A pairing call that is never answered: an open page keeps its
-    // spinner when the call finally fails; a closed page hears nothing.
+    // A pairing call that is never answered: when the bus fails it (the
+    // service went away), an open page stops its spinner and says so; a
+    // closed page hears nothing.
     void unansweredPairingCall_data()
     {
         QTest::addColumn<bool>("closeFirst");
@@ -601,7 +790,8 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 2, 10000);
         QVERIFY2(m_lines.at(1).contains("PairBiosensor"), qPrintable(m_lines.at(1)));
-        QCOMPARE(state->pairingIndex(), 0);
+        QCOMPARE(state->pairingIndex(), State::noPairing);
+        QCOMPARE(state->message(), QStringLiteral("Could not pair Band"));
         QCOMPARE(state->view(), State::List);
     }
 
