@@ -9,15 +9,13 @@ PasscodeScreenState::PasscodeScreenState(QObject *parent) : QObject(parent)
 {
     m_shakeTimer.setSingleShot(true);
     m_shakeTimer.setInterval(shakeMs);
-    connect(&m_shakeTimer, &QTimer::timeout, this, [this] {
-        setPhase(Typing);
-        refreshLock();
-    });
+    // The shake over: straight to typing, or to the lock this refusal earned.
+    connect(&m_shakeTimer, &QTimer::timeout, this, [this] { refreshLock(true); });
     m_lockTimer.setSingleShot(true);
     m_lockTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_lockTimer, &QTimer::timeout, this, &PasscodeScreenState::refreshLock);
+    connect(&m_lockTimer, &QTimer::timeout, this, [this] { refreshLock(); });
     // A clock set or shifted changes the time left at once.
-    connect(&Clock::instance(), &Clock::jumped, this, &PasscodeScreenState::refreshLock);
+    connect(&Clock::instance(), &Clock::jumped, this, [this] { refreshLock(); });
     refreshLock();
 }
 
@@ -67,16 +65,14 @@ void PasscodeScreenState::verdict(bool accepted)
         setPhase(Accepted);
         return;
     }
-    // Back to an empty entry once the shake is over, or to the lock that
-    // this refusal may have earned.
     setPhase(Shaking);
     m_shakeTimer.start();
 }
 
-void PasscodeScreenState::refreshLock()
+void PasscodeScreenState::refreshLock(bool shakeOver)
 {
     // The lock shows between entries, never over a code being judged or a shake.
-    if (m_phase != Typing && m_phase != Locked)
+    if (m_phase != Typing && m_phase != Locked && !(shakeOver && m_phase == Shaking))
         return;
     const qint64 remaining = PasscodeLockout::remainingMs();
     QString text;

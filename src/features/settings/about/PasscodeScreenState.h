@@ -63,8 +63,9 @@ Q_SIGNALS:
 
 private:
     void setPhase(Phase phase);
-    // Reads the lock: locks, counts down or frees the keypad.
-    void refreshLock();
+    // Reads the lock: locks, counts down or frees the keypad; also ends a
+    // shake when `shakeOver`.
+    void refreshLock(bool shakeOver = false);
 
     QString m_digits;
     Phase m_phase = Typing;
