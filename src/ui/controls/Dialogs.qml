@@ -29,6 +29,37 @@ QtObject {
         return dialog
     }
 
+    // Types already loaded or warmed.
+    property var warmed: ({})
+
+    // Makes one dialog of `url` out of sight, in the background, and drops
+    // it: its modules, types and fonts are then loaded when it first opens.
+    // Once per type.
+    function warmUp(url) {
+        const key = url.toString()
+        if (warmed[key])
+            return
+        warmed[key] = true
+        const component = Qt.createComponent(url, Component.Asynchronous)
+        const incubate = function () {
+            if (component.status !== Component.Ready)
+                return
+            const incubator = component.incubateObject(null, {}, Qt.Asynchronous)
+            const drop = function (status) {
+                if (status === Component.Ready)
+                    incubator.object.destroy()
+            }
+            if (incubator.status === Component.Ready)
+                drop(Component.Ready)
+            else
+                incubator.onStatusChanged = drop
+        }
+        if (component.status === Component.Loading)
+            component.statusChanged.connect(incubate)
+        else
+            incubate()
+    }
+
     function showAlertDialog(context, title, content, actions, onClosed) {
         return open(WidgetNavigator.typeUrl("Orvek.Controls", "AlertDialog"), context,
                     { title: title, content: content, actions: actions || [], onClosedAction: onClosed || null })

@@ -13,6 +13,11 @@ QtObject {
                             { ssid: ssid, closeAction: onClose || null, submitAction: onSubmit || null,
                               reEnterPassword: reEnterPassword === true })
     }
+    // The sheet and its on-screen keyboard, made once out of sight and
+    // dropped, so that the first sheet opens as fast as the next ones.
+    function warmUpPassSheet() {
+        Dialogs.warmUp(WidgetNavigator.typeUrl("Orvek.Settings.Wifi", "WifiPassBottomSheet"))
+    }
     // The sheet for a network that hides its name: the name first, then the
     // passphrase when `secured`. onSubmit(name, passphrase, sheet) runs on
     // Connect ("" for an open network); onClose as above.

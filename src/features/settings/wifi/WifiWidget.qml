@@ -361,4 +361,12 @@ Item {
             }
         }
     }
+
+    // The password sheet's keyboard is slow to make the first time; it is
+    // made out of sight once the page has arrived and settled.
+    Timer {
+        interval: 1000
+        running: true
+        onTriggered: WifiDialogs.warmUpPassSheet()
+    }
 }
