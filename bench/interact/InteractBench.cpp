@@ -11,6 +11,7 @@
 //                              with a survey due)
 //   bench-interact tour N      every settings page N times; resident memory
 //                              after the first tour and after the last
+//   bench-interact sheet       only the Wi-Fi password sheet (for a profile)
 //
 // One line per interaction on stdout:
 //   interaction <label> press_frame=<0|1> press_cpu_ms=<ms> cpu_ms=<ms>
@@ -113,6 +114,8 @@ public:
             planSurvey();
         else if (m_mode == QLatin1String("tour"))
             planTour();
+        else if (m_mode == QLatin1String("sheet"))
+            planSheetOnly();
         else
             planSettings();
         then([] { QCoreApplication::exit(0); });
@@ -223,6 +226,9 @@ private:
             m_cap.start(capMs * m_slow);
         });
     }
+    // Under callgrind only the instructions to the first frame count: the
+    // frames after it are not waited for as long.
+    int settleCapMs() const { return m_slow > 1 ? 2 * capMs : capMs; }
     void quietReached()
     {
         m_quiet.stop();
@@ -373,7 +379,7 @@ private:
             m_resultWall = m_wall.nsecsElapsed() / 1e6;
             m_deadline.stop();
             m_quiet.start();
-            m_cap.start(capMs * m_slow);
+            m_cap.start(settleCapMs());
             return;
         }
         ++m_frames;
@@ -472,8 +478,10 @@ private:
                 waiting(QStringLiteral("page Wifi"), 2500);
                 planPasswordSheet();
             }
-            if (page.label == QLatin1String("About"))
+            if (page.label == QLatin1String("About")) {
+                waiting(QStringLiteral("page About (row spinners)"), 2000);
                 planPasscode();
+            }
             backOrClose(page.label);
         }
         // A transmitting scale opens the measuring dialog over home.
@@ -677,6 +685,16 @@ private:
         for (auto &s : rest)
             m_plan.push_back(std::move(s));
         next();
+    }
+
+    // The Wi-Fi page's password sheet alone, for a profile of its openings.
+    void planSheetOnly()
+    {
+        waitQuiet();
+        openSettings(QStringLiteral("open settings window"));
+        tap(QStringLiteral("open page Wifi"), named(QStringLiteral("menuItem2")),
+            [this] { return isShown(QStringLiteral("wifiWidget")); });
+        planPasswordSheet();
     }
 
     void planTour()
