@@ -94,11 +94,14 @@ class Driver : public QObject
 public:
     Driver(QQuickWindow *window, QString mode, int tours) : m_window(window), m_mode(std::move(mode)), m_tours(tours)
     {
+        // Under callgrind everything runs some 40 times slower; only the
+        // instructions to the first frame count there, so the waits for a
+        // still screen are kept short.
         m_slow = RUNNING_ON_VALGRIND ? 40 : 1;
         connect(window, &QQuickWindow::beforeSynchronizing, this, [this] { beforeSync(); }, Qt::DirectConnection);
         connect(window, &QQuickWindow::frameSwapped, this, [this] { swapped(); }, Qt::DirectConnection);
         m_quiet.setSingleShot(true);
-        m_quiet.setInterval(quietMs * m_slow);
+        m_quiet.setInterval(m_slow > 1 ? 2000 : quietMs);
         connect(&m_quiet, &QTimer::timeout, this, [this] { quietReached(); });
         m_cap.setSingleShot(true);
         connect(&m_cap, &QTimer::timeout, this, [this] { quietReached(); });
@@ -223,7 +226,7 @@ private:
         then([this] {
             m_waitingQuiet = true;
             m_quiet.start();
-            m_cap.start(capMs * m_slow);
+            m_cap.start(settleCapMs());
         });
     }
     // Under callgrind only the instructions to the first frame count: the
