@@ -340,6 +340,7 @@ private:
         m_frames = 0;
         m_longest = 0;
         m_t1Cpu = processCpuMs();
+        m_probeCpu = 0;
         m_lastSwapThreadCpu = threadCpuMs();
         m_wall.start();
         m_deadline.start(resultTimeoutMs * m_slow);
@@ -352,8 +353,15 @@ private:
             m_pressShown = m_pressed && (m_pressed->property("pressed").toBool() || m_pressed->property("down").toBool());
             return;
         }
-        if (m_measuring && !m_resultSeen && !m_resultMarked)
+        if (m_measuring && !m_resultSeen && !m_resultMarked) {
+            // Looking for the result walks the whole scene: neither its
+            // instructions nor its time belong to the interaction.
+            CALLGRIND_TOGGLE_COLLECT;
+            const double start = threadCpuMs();
             m_resultMarked = !m_done || m_done();
+            m_probeCpu += threadCpuMs() - start;
+            CALLGRIND_TOGGLE_COLLECT;
+        }
     }
     void swapped()
     {
@@ -378,7 +386,7 @@ private:
             CALLGRIND_TOGGLE_COLLECT;
             CALLGRIND_DUMP_STATS_AT(qPrintable(m_label));
             m_resultSeen = true;
-            m_resultCpu = processCpuMs() - m_t1Cpu;
+            m_resultCpu = processCpuMs() - m_t1Cpu - m_probeCpu;
             m_resultWall = m_wall.nsecsElapsed() / 1e6;
             m_deadline.stop();
             m_quiet.start();
@@ -406,6 +414,9 @@ private:
     void waiting(const QString &label, int ms)
     {
         then([this, label, ms] {
+            // Meaningless under callgrind, and long.
+            if (m_slow > 1)
+                return next();
             const double cpu0 = processCpuMs();
             const long long frames0 = m_framesSeen;
             QElapsedTimer *wall = new QElapsedTimer;
@@ -747,7 +758,7 @@ private:
     bool m_resultMarked = false;
     bool m_resultSeen = false;
     double m_t0Cpu = 0, m_t1Cpu = 0, m_pressCpu = -1, m_resultCpu = 0, m_resultWall = 0;
-    double m_lastSwapThreadCpu = 0, m_longest = 0;
+    double m_lastSwapThreadCpu = 0, m_longest = 0, m_probeCpu = 0;
     int m_frames = 0;
     long long m_framesSeen = 0;
     QElapsedTimer m_wall;

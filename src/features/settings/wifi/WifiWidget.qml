@@ -363,9 +363,10 @@ Item {
     }
 
     // The password sheet's keyboard is slow to make the first time; it is
-    // made out of sight once the page has arrived and settled.
+    // made out of sight once the page has arrived and its list has come in
+    // (making it takes one long frame).
     Timer {
-        interval: 1000
+        interval: 2500
         running: true
         onTriggered: WifiDialogs.warmUpPassSheet()
     }
