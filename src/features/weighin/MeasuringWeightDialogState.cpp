@@ -3,7 +3,6 @@
 #include "core/Diagnostics.h"
 #include "services/connectivity/OrvekConnManager.h"
 
-#include <cmath>
 
 MeasuringWeightDialogState::MeasuringWeightDialogState(QObject *parent) : QObject(parent)
 {
@@ -19,9 +18,17 @@ MeasuringWeightDialogState::MeasuringWeightDialogState(QObject *parent) : QObjec
     });
 }
 
+bool MeasuringWeightDialogState::isBodyWeight(double weight)
+{
+    return weight >= 0 && weight <= maxWeight; // false for NaN too
+}
+
 QString MeasuringWeightDialogState::formatWeight(double weight)
 {
-    return QString::number(weight, 'f', 2);
+    if (!isBodyWeight(weight))
+        return {};
+    // "-0.00" for a minus zero otherwise.
+    return QString::number(weight == 0 ? 0.0 : weight, 'f', 2);
 }
 
 QString MeasuringWeightDialogState::unitLabel(quint32 unit)
@@ -119,9 +126,10 @@ void MeasuringWeightDialogState::onReading(const ScaleReading &reading)
 {
     if (m_closed)
         return;
-    // A weight that is no number cannot be shown: treat it as no reading.
-    if (!std::isfinite(reading.weight)) {
-        diagnostic(QStringLiteral("ScaleData with a weight that is not finite: %1").arg(reading.weight));
+    // A weight that no body can have (or no number at all) cannot be shown,
+    // and its hundreds of digits would not fit: treat it as no reading.
+    if (!isBodyWeight(reading.weight)) {
+        diagnostic(QStringLiteral("ScaleData with a weight that is not a body weight: %1").arg(reading.weight));
         onBadReading();
         return;
     }

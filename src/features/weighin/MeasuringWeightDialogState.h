@@ -42,6 +42,12 @@ public:
 
     explicit MeasuringWeightDialogState(QObject *parent = nullptr);
 
+    // The heaviest weight shown; its text, "1000.00", is the longest: 7
+    // characters.
+    static constexpr double maxWeight = 1000.0;
+    // From 0 to maxWeight: anything else is shown as "Whoops".
+    static bool isBodyWeight(double weight);
+    // Two decimals; empty for a weight that is no body weight.
     static QString formatWeight(double weight);
     static QString unitLabel(quint32 unit);
     // The mode a reading puts the dialog in.

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 
 using BusProbe::cm;
 
@@ -379,17 +380,49 @@ private Q_SLOTS:
         QCOMPARE(state.unitText(), "Lbs");
     }
 
-    void weightNotFinite_data()
+    void formatWeight_data()
+    {
+        QTest::addColumn<double>("weight");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0.00";
+        QTest::newRow("minus zero") << -0.0 << "0.00";
+        QTest::newRow("padded") << 72.5 << "72.50";
+        QTest::newRow("rounded") << 150.456 << "150.46";
+        QTest::newRow("rounds up to the limit") << 999.999 << "1000.00";
+        QTest::newRow("the limit") << 1000.0 << "1000.00";
+        QTest::newRow("just above the limit") << 1000.001 << "";
+        QTest::newRow("just below zero") << -0.001 << "";
+        QTest::newRow("huge") << 1e300 << "";
+        QTest::newRow("largest double") << std::numeric_limits<double>::max() << "";
+        QTest::newRow("minus huge") << -1e300 << "";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "";
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "";
+    }
+
+    // At most 7 characters, and nothing for a weight no body has.
+    void formatWeight()
+    {
+        QFETCH(double, weight);
+        QFETCH(QString, text);
+        QCOMPARE(MeasuringWeightDialogState::formatWeight(weight), text);
+        QCOMPARE(MeasuringWeightDialogState::isBodyWeight(weight), !text.isEmpty());
+        QVERIFY(text.size() <= 7);
+    }
+
+    void weightNotBodyWeight_data()
     {
         QTest::addColumn<QString>("weight");
         QTest::newRow("nan") << "nan";
         QTest::newRow("infinity") << "inf";
         QTest::newRow("minus infinity") << "-inf";
+        QTest::newRow("huge") << "1e300";
+        QTest::newRow("above the limit") << "1000.5";
+        QTest::newRow("negative") << "-1";
     }
 
-    // A weight that is no number shows "Whoops", never "nan"; even complete,
-    // it starts no close.
-    void weightNotFinite()
+    // A weight that is no number or no body weight shows "Whoops", never
+    // "nan" or hundreds of digits; even complete, it starts no close.
+    void weightNotBodyWeight()
     {
         QFETCH(QString, weight);
         MeasuringWeightDialogState state;
