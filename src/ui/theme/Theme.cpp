@@ -1,5 +1,7 @@
 #include "Theme.h"
 
+#include "Contrast.h"
+
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QQmlEngine>
@@ -15,6 +17,18 @@ Theme *Theme::create(QQmlEngine *, QJSEngine *)
 {
     QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
     return &instance();
+}
+
+QColor Theme::inkOn(const QColor &fill, qreal pixelSize, bool bold) const
+{
+    const QColor white(0xFFFFFF);
+    return Contrast::ratio(white, fill) >= Contrast::required(pixelSize, bold) ? white : background;
+}
+
+QColor Theme::iconInkOn(const QColor &fill) const
+{
+    const QColor white(0xFFFFFF);
+    return Contrast::ratio(white, fill) >= 3.0 ? white : background;
 }
 
 QPalette Theme::palette() const

@@ -52,6 +52,15 @@ public:
     QString iconFamily() const { return m_iconFamily; }
     QString emojiFamily() const { return QStringLiteral("Noto Color Emoji"); }
 
+    // The colour of a label of this size on `fill`: white where white
+    // reaches the readable contrast (WCAG 2.1 AA), else the dark background
+    // tone. Bright fills (green, amber, the blue) keep their colour and get
+    // dark labels.
+    Q_INVOKABLE QColor inkOn(const QColor &fill, qreal pixelSize, bool bold) const;
+    // The same for an icon, which needs 3:1 as any graphic that carries
+    // meaning.
+    Q_INVOKABLE QColor iconInkOn(const QColor &fill) const;
+
     // The application palette for the dark scheme, whatever the platform
     // prefers.
     QPalette palette() const;

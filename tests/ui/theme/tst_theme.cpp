@@ -1,5 +1,6 @@
 #include "app/OrvekShellState.h"
 #include "core/Diagnostics.h"
+#include "ui/theme/Contrast.h"
 #include "ui/theme/MyTheme.h"
 #include "ui/theme/Theme.h"
 
@@ -80,6 +81,73 @@ private Q_SLOTS:
         auto *root = new OrvekShellState; // lives as long as the process, like the root
         QCOMPARE(root->fullScreen(), fullScreen);
         qunsetenv("ORVEK_WINDOWED");
+    }
+
+    // WCAG 2.1's figures: black on white 21:1, the same colour 1:1, and the
+    // shell's own pairs.
+    void contrastRatio_data()
+    {
+        QTest::addColumn<QColor>("a");
+        QTest::addColumn<QColor>("b");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << QColor::fromRgb(0x000000) << QColor::fromRgb(0xFFFFFF) << 21.0;
+        QTest::newRow("same colour") << QColor::fromRgb(0x626262) << QColor::fromRgb(0x626262) << 1.0;
+        QTest::newRow("either order") << QColor::fromRgb(0xFFFFFF) << QColor::fromRgb(0x000000) << 21.0;
+        QTest::newRow("old weight grey") << QColor::fromRgb(0x626262) << QColor::fromRgb(0x2F2F2F) << 2.19;
+        QTest::newRow("new weight grey") << QColor::fromRgb(0xB0B0B0) << QColor::fromRgb(0x3F3F3F) << 4.86;
+        QTest::newRow("white on the accent") << QColor::fromRgb(0xFFFFFF) << QColor::fromRgb(0x0EA8E2) << 2.72;
+        QTest::newRow("the row's grey") << QColor::fromRgb(0x626262) << QColor::fromRgb(0xEAEAEA) << 5.07;
+    }
+    void contrastRatio()
+    {
+        QFETCH(QColor, a);
+        QFETCH(QColor, b);
+        QFETCH(double, ratio);
+        QVERIFY2(qAbs(Contrast::ratio(a, b) - ratio) < 0.005, qPrintable(QString::number(Contrast::ratio(a, b))));
+    }
+
+    // 4.5:1, or 3:1 from 24 px or from 19 px bold.
+    void requiredContrast()
+    {
+        QCOMPARE(Contrast::required(18, false), 4.5);
+        QCOMPARE(Contrast::required(23.9, false), 4.5);
+        QCOMPARE(Contrast::required(24, false), 3.0);
+        QCOMPARE(Contrast::required(18.9, true), 4.5);
+        QCOMPARE(Contrast::required(19, true), 3.0);
+    }
+
+    // White where it reaches the ratio its size needs, else the dark tone.
+    void inkOnAFill_data()
+    {
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<double>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QColor>("ink");
+        const QColor white(0xFFFFFF);
+        const QColor dark(0x2F2F2F);
+        QTest::newRow("red, large (4:1)") << QColor::fromRgb(0xFF0000) << 24.0 << true << white;
+        QTest::newRow("red, small (4:1)") << QColor::fromRgb(0xFF0000) << 16.0 << false << dark;
+        QTest::newRow("orange, large (2.4:1)") << QColor::fromRgb(0xFF8A00) << 40.0 << true << dark;
+        QTest::newRow("accent, bold 19 px (2.7:1)") << QColor::fromRgb(0x0EA8E2) << 19.0 << true << dark;
+        QTest::newRow("mid grey, small (4.5:1)") << QColor::fromRgb(0x767676) << 15.0 << true << white;
+        QTest::newRow("surface") << QColor::fromRgb(0x3F3F3F) << 12.0 << false << white;
+    }
+    void inkOnAFill()
+    {
+        QFETCH(QColor, fill);
+        QFETCH(double, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(QColor, ink);
+        QCOMPARE(Theme::instance().inkOn(fill, pixelSize, bold), ink);
+    }
+
+    // Icons need 3:1: white on the status bar's red, dark on its green.
+    void iconInkOnAFill()
+    {
+        QCOMPARE(Theme::instance().iconInkOn(QColor::fromRgb(0xE40000)), QColor::fromRgb(0xFFFFFF));
+        QCOMPARE(Theme::instance().iconInkOn(QColor::fromRgb(0x474747)), QColor::fromRgb(0xFFFFFF));
+        QCOMPARE(Theme::instance().iconInkOn(QColor::fromRgb(0x33C600)), QColor::fromRgb(0x2F2F2F));
+        QCOMPARE(Theme::instance().iconInkOn(QColor::fromRgb(0xF5B100)), QColor::fromRgb(0x2F2F2F));
     }
 
     void listenersCanBeRemoved()
