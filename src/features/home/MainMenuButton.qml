@@ -19,7 +19,9 @@ AbstractButton {
     layer.enabled: isActive
     onClicked: tapped()
 
-    readonly property color inkColor: isActive ? "#FFFFFF" : Theme.onPrimary
+    // Lit: white where it reads on the button's colour, else dark (the
+    // greens, cyan and amber are too bright for white).
+    readonly property color inkColor: isActive ? Theme.inkOn(litColor, screenWidth / 64, false) : Theme.onPrimary
 
     background: Rectangle {
         radius: button.width / 10

@@ -28,14 +28,15 @@ AbstractButton {
             Text {
                 objectName: "stripLabel"
                 text: "Watch Monitoring"
-                color: strip.running ? Theme.onBackground : (strip.pending ? "#F5B100" : "#626262")
+                // Inactive in a grey that reads on the background (5:1).
+                color: strip.running ? Theme.onBackground : (strip.pending ? "#F5B100" : "#9E9E9E")
                 font.pixelSize: strip.screenHeight / 30
                 font.weight: Font.DemiBold
             }
             Text {
                 objectName: "stripStatus"
                 text: strip.pending ? "Tap to start" : (strip.running ? "Active" : "Inactive")
-                color: strip.pending ? "#F5B100" : (strip.running ? "#6CD402" : "#626262")
+                color: strip.pending ? "#F5B100" : (strip.running ? "#6CD402" : "#9E9E9E")
                 opacity: strip.pending ? strip.pulse : 1
                 font.pixelSize: strip.screenHeight / 36
             }
@@ -56,7 +57,7 @@ AbstractButton {
                 sourceComponent: Text {
                     objectName: "countdownText"
                     text: strip.countdownText
-                    color: "#FFFFFF"
+                    color: Theme.inkOn("#6CD402", font.pixelSize, font.bold)
                     font.bold: true
                     font.pixelSize: strip.screenHeight / 32
                 }

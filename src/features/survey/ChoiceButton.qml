@@ -53,7 +53,8 @@ AbstractButton {
             textFormat: Text.PlainText
             font.bold: true
             font.pixelSize: button.labelSize
-            color: button.isSelected ? "#FFFFFF" : "#3F3F3F"
+            // White on the accent only where it reads.
+            color: button.isSelected ? Theme.inkOn(Theme.onSecondary, font.pixelSize, font.bold) : "#3F3F3F"
             wrapMode: Text.WordWrap
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignHCenter
@@ -78,7 +79,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 font.bold: true
                 font.pixelSize: button.labelSize
-                color: button.isSelected ? Theme.onBackground : "#000000"
+                color: button.isSelected ? Theme.inkOn(Theme.onSecondary, font.pixelSize, font.bold) : "#000000"
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
             }

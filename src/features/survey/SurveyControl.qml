@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import Orvek.Theme
-// A bottom-bar control of the survey screens: a filled capsule with white
-// text and an arrow, the arrow before the text (back) or after it (forward).
+// A bottom-bar control of the survey screens: a filled capsule with text and
+// an arrow, the arrow before the text (back) or after it (forward); white
+// where white reads on the fill, else dark.
 AbstractButton {
     id: control
     property string label
@@ -34,7 +35,7 @@ AbstractButton {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.glyph
-                color: "#FFFFFF"
+                color: Theme.inkOn(control.color, font.pixelSize, font.bold)
                 font.family: Theme.iconFamily
                 font.pixelSize: control.screenHeight / 28
             }
@@ -42,7 +43,7 @@ AbstractButton {
                 objectName: "controlLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.label
-                color: "#FFFFFF"
+                color: Theme.inkOn(control.color, font.pixelSize, font.bold)
                 font.bold: true
                 font.pixelSize: control.screenHeight / 28
             }

@@ -25,7 +25,9 @@ Popup {
     dim: true
     closePolicy: Popup.CloseOnPressOutside
     padding: 0
-    background: Rectangle { color: Theme.background; radius: 16 }
+    // The surface tone, as every dialog: the home screen's own background
+    // would not set it off from the screen behind.
+    background: Rectangle { color: Theme.surface; radius: 16 }
 
     MeasuringWeightDialogState {
         id: weighState
@@ -74,9 +76,11 @@ Popup {
                     objectName: "modeHeading"
                     anchors.centerIn: parent
                     text: weighState.heading
-                    color: "#FFFFFF"
+                    // White on the red; dark on the orange and the green,
+                    // where white has only 2.4:1 and 1.9:1.
+                    color: Theme.inkOn(weighState.color, font.pixelSize, font.bold)
                     font.bold: true
-                    font.pixelSize: dialog.screenHeight / 22
+                    font.pixelSize: Math.max(24, dialog.screenHeight / 22)
                 }
             }
 
@@ -90,7 +94,8 @@ Popup {
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
                 color: Theme.onBackground
-                font.pixelSize: dialog.screenHeight / 30
+                // An instruction: never under 18 px, however small the screen.
+                font.pixelSize: Math.max(18, dialog.screenHeight / 30)
             }
 
             Image {
@@ -110,7 +115,8 @@ Popup {
                     objectName: "weightText"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: weighState.weightText
-                    color: "#626262"
+                    // Light enough to read on the surface tone (4.9:1).
+                    color: "#B0B0B0"
                     font.bold: true
                     font.pixelSize: dialog.screenHeight / 10
                 }
@@ -118,8 +124,8 @@ Popup {
                     objectName: "unitText"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: weighState.unitText
-                    color: "#626262"
-                    font.pixelSize: dialog.screenHeight / 30
+                    color: "#B0B0B0"
+                    font.pixelSize: Math.max(18, dialog.screenHeight / 30)
                 }
             }
 

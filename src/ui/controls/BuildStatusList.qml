@@ -18,5 +18,6 @@ ListView {
         glyph: modelData.symbol || ""
         title: modelData.label
         value: ({ text: modelData.value })
+        fadeWhenDisabled: false
     }
 }

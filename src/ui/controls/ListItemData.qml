@@ -15,8 +15,18 @@ AbstractButton {
     property real rowHeight: 120.0
     property string glyph
     property string subtitle
+    // How a title or subtitle too long for the row is cut: at the end for
+    // names, in the middle for SSIDs and device ids, whose ends tell them
+    // apart.
+    property int titleElide: Text.ElideRight
+    property int subtitleElide: Text.ElideRight
     // The press action; null disables the row.
     property var pressAction: null
+    // Whether a row without action shows the disabled look. A row that is
+    // only there to be read (a status, a version) keeps full strength: faded,
+    // its grey on grey is unreadable (1.6:1).
+    property bool fadeWhenDisabled: true
+    readonly property real shownOpacity: enabled || !fadeWhenDisabled ? 1 : 0.6
 
     enabled: pressAction !== null && pressAction !== undefined
     onClicked: if (pressAction) pressAction()
@@ -28,13 +38,13 @@ AbstractButton {
     readonly property bool hasText: value !== null && value !== undefined && value.text !== undefined && value.text !== null
     background: Rectangle {
         color: "#EAEAEA"
-        opacity: row.enabled ? 1 : 0.6
+        opacity: row.shownOpacity
         radius: 6
         Rectangle { anchors.fill: parent; radius: parent.radius; color: "#000000"; opacity: row.pressed ? 0.1 : 0 }
     }
     contentItem: Item {
         id: content
-        opacity: row.enabled ? 1 : 0.6
+        opacity: row.shownOpacity
         // What the titles may take: a long one is elided before the value.
         readonly property real titleRoom: Math.max(0, width - valueSlot.width - 16
                                                    - (leadingGlyph.visible ? leadingGlyph.width + 12 : 0))
@@ -56,7 +66,7 @@ AbstractButton {
                 Text {
                     objectName: "title"
                     width: Math.min(implicitWidth, content.titleRoom)
-                    elide: Text.ElideRight
+                    elide: row.titleElide
                     text: row.title
                     textFormat: Text.PlainText
                     color: "#626262"
@@ -66,7 +76,7 @@ AbstractButton {
                 Text {
                     objectName: "subtitle"
                     width: Math.min(implicitWidth, content.titleRoom)
-                    elide: Text.ElideRight
+                    elide: row.subtitleElide
                     visible: row.subtitle !== ""
                     text: row.subtitle
                     textFormat: Text.PlainText
@@ -89,7 +99,16 @@ AbstractButton {
         }
         Component {
             id: valueText
-            Text { objectName: "valueText"; text: row.value.text; textFormat: Text.PlainText; color: "#626262"; font.pixelSize: row.fontSize * 0.8 }
+            Text {
+                objectName: "valueText"
+                // At most half the row: the title keeps the rest.
+                width: Math.min(implicitWidth, content.width / 2)
+                elide: Text.ElideRight
+                text: row.value.text
+                textFormat: Text.PlainText
+                color: "#626262"
+                font.pixelSize: row.fontSize * 0.8
+            }
         }
         Component {
             id: valueSymbol

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
+import Orvek.Theme
 
 // A flat full-colour button a tenth of the screen tall, square on top with
-// the given bottom corner radii, label in bold white.
+// the given bottom corner radii, label in bold white (dark on a bright fill).
 AbstractButton {
     id: button
     property string label
@@ -27,7 +28,8 @@ AbstractButton {
     contentItem: Text {
         text: button.label
         textFormat: Text.PlainText
-        color: "#FFFFFF"
+        // White where it reads on the fill, else dark.
+        color: Theme.inkOn(button.color, font.pixelSize, font.bold)
         font.bold: true
         font.pixelSize: button.screenHeight / 32
         horizontalAlignment: Text.AlignHCenter

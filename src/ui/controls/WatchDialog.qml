@@ -68,7 +68,10 @@ Popup {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 label: "Later"
-                color: Theme.error
+                // Not the error tone (the background's #2F2F2F), which
+                // hardly differs from the dialog's surface: a mid grey that
+                // shows as a button and keeps its white label readable.
+                color: "#767676"
                 screenHeight: dialog.screenHeight
                 radiusBottomLeft: 16
                 onClicked: if (dialog.onLater) dialog.onLater(dialog)

@@ -49,9 +49,9 @@ Item {
                 compare(b.opacity, 1)
             }
             compare(findChild(home, "stripLabel").text, "Watch Monitoring")
-            compare(findChild(home, "stripLabel").color, "#626262")
+            compare(findChild(home, "stripLabel").color, "#9e9e9e")
             compare(findChild(home, "stripStatus").text, "Inactive")
-            compare(findChild(home, "stripStatus").color, "#626262")
+            compare(findChild(home, "stripStatus").color, "#9e9e9e")
             verify(!findChild(home, "countdownBox").visible)
         }
 
@@ -200,6 +200,17 @@ Item {
             tryCompare(stack, "busy", false, 1000)
             compare(findChild(stack.currentItem, "settingsHeading").text, "Wifi")
             compare(findChild(stack.currentItem, "settingsLabel").opacity, 0.7)
+
+            // The page's back arrow, a finger wide, slides the hub back in.
+            const back = findChild(stack.currentItem, "backButton")
+            verify(back.visible)
+            verify(back.width >= 48 && back.height >= 48, back.width + "x" + back.height)
+            mouseClick(back)
+            tryVerify(() => !stack.busy && findChild(stack.currentItem, "settingsHeading").text === "Settings", 2000)
+            verify(!findChild(stack.currentItem, "backButton").visible)
+            verify(loader.item.opened)
+            mouseClick(findChild(content, "menuItem2"))
+            tryVerify(() => !stack.busy && findChild(stack.currentItem, "settingsHeading").text === "Wifi", 2000)
 
             // A tap outside closes the window and unregisters the switcher.
             mouseClick(window, 40, 400)

@@ -49,11 +49,12 @@ Item {
             compare(wifi.height, 800 / 15)
             compare(wifi.radius, wifi.width / 2)
             compare(findChild(scale, "indicatorIcon").text, Icons.scale)
-            compare(findChild(scale, "indicatorIcon").color, "#ffffff")
 
-            // Nothing heard from the devices yet: amber.
+            // Nothing heard from the devices yet: amber, with a dark symbol
+            // (white would have 1.9:1 on it).
             compare(watch.color, "#f5b100")
             compare(scale.color, "#f5b100")
+            compare(findChild(scale, "indicatorIcon").color, Theme.background)
             // The mock starts fully connected.
             tryCompare(wifi, "color", "#33c600", 5000)
             compare(findChild(wifi, "indicatorIcon").text, Icons.wifi)

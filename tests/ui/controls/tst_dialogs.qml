@@ -60,7 +60,7 @@ Item {
             let dialog = Dialogs.wtachDialog(window, function (d) { ++later; d.close() }, function (d) { ++start; d.close() })
             tryVerify(() => dialog.opened)
             compare(findChild(dialog.contentItem, "dialogTitle").text, "48 Hour Health \nMonitoring")
-            compare(findChild(dialog.contentItem, "laterButton").color, Theme.error)
+            compare(findChild(dialog.contentItem, "laterButton").color, "#767676")
             compare(findChild(dialog.contentItem, "startButton").color, Theme.onSecondary)
             // A tap outside closes it and runs neither action.
             mouseClick(window, 20, 20)
@@ -78,7 +78,7 @@ Item {
         // behind their buttons, and each button's fill stands out from it.
         function test_buttonsStandOutFromTheDialog_data() {
             return [
-                { tag: "offer, Later", button: "laterButton", fill: Theme.error,
+                { tag: "offer, Later", button: "laterButton", fill: "#767676",
                   open: () => Dialogs.wtachDialog(window, null, null) },
                 { tag: "offer, Start", button: "startButton", fill: Theme.onSecondary,
                   open: () => Dialogs.wtachDialog(window, null, null) },

@@ -58,6 +58,8 @@ Item {
             title: row.label
             value: row.value
             pressAction: row.tappable ? () => aboutState.tap(index) : null
+            // Versions and the device id are there to be read.
+            fadeWhenDisabled: false
         }
     }
 }

@@ -50,7 +50,9 @@ public:
     static constexpr int cloudReadyMs = 3000;
     static inline const QString deviceIdentifier = QStringLiteral("abd-01");
     static inline const QString shellVersion = QStringLiteral("v0.1.2");
-    static inline const QColor checkColor { 0x4CAF50 };
+    // A darker green than the usual #4CAF50, which has only 2.3:1 on the
+    // row's light grey (3.4:1 here; a symbol needs 3:1).
+    static inline const QColor checkColor { 0x388E3C };
 
     // Opens the page: the rows, the timers and the device id at once.
     explicit AboutWidgetState(QObject *parent = nullptr);

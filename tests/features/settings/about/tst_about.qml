@@ -77,7 +77,7 @@ Item {
                 return text.text
             const symbol = findChild(r, "valueSymbol")
             if (symbol)
-                return symbol.text === Icons.checkCircle && Qt.colorEqual(symbol.color, "#4CAF50") ? "check" : symbol.text
+                return symbol.text === Icons.checkCircle && Qt.colorEqual(symbol.color, "#388E3C") ? "check" : symbol.text
             return findChild(r, "valueSpinner") ? "spinner" : ""
         }
 
