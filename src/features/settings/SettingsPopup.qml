@@ -15,8 +15,12 @@ Dialog {
     dim: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: 24
+    // Pages need this much for a label and its value side by side; a
+    // third of a small screen (240 px of 800) would cut them.
+    readonly property real minimumBoxWidth: 320
     // Keep the standard dialog's distance from the screen's edges.
-    width: Math.min(boxWidth + leftPadding + rightPadding, screen ? screen.width - 80 : boxWidth)
+    width: Math.min(Math.max(boxWidth, minimumBoxWidth) + leftPadding + rightPadding,
+                    screen ? screen.width - 80 : boxWidth)
     height: Math.min(boxHeight + topPadding + bottomPadding, screen ? screen.height - 48 : boxHeight)
     background: Rectangle {
         color: Theme.background

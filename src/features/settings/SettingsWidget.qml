@@ -33,14 +33,53 @@ Item {
             font.pixelSize: frame.viewHeight * 0.03
             font.weight: 600
         }
-        Text {
-            objectName: "settingsHeading"
+        // The heading, centred, with a page's way back to the hub beside it.
+        Item {
             width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: frameState.displayedHeading
-            color: Theme.onBackground
-            font.pixelSize: frame.viewHeight * 0.07
-            font.weight: 600
+            height: Math.max(heading.implicitHeight, backButton.height)
+            AbstractButton {
+                id: backButton
+                objectName: "backButton"
+                visible: frameState.showSettingsLabel
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                // A finger's width at least.
+                width: Math.max(48, frame.viewHeight * 0.07)
+                height: width
+                Accessible.name: "Back"
+                onClicked: frameState.back()
+                background: Rectangle {
+                    radius: width / 2
+                    color: Theme.onBackground
+                    opacity: backButton.pressed ? 0.15 : 0
+                }
+                contentItem: Text {
+                    text: Icons.arrowBack
+                    color: Theme.onBackground
+                    font.family: Theme.iconFamily
+                    font.pixelSize: backButton.width * 0.6
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+            Text {
+                id: heading
+                objectName: "settingsHeading"
+                width: parent.width
+                anchors.verticalCenter: parent.verticalCenter
+                // Room for the arrow on both sides keeps the heading centred.
+                leftPadding: backButton.visible ? backButton.width + 4 : 0
+                rightPadding: leftPadding
+                horizontalAlignment: Text.AlignHCenter
+                text: frameState.displayedHeading
+                color: Theme.onBackground
+                font.pixelSize: frame.viewHeight * 0.07
+                font.weight: 600
+                // A narrow window makes a long heading smaller, not cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 24
+                elide: Text.ElideRight
+            }
         }
     }
 

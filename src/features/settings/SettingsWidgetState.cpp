@@ -63,3 +63,10 @@ void SettingsWidgetState::select(int index)
     }
     WidgetNavigator::instance().pushRoute(m_settingsMenu.at(index).b().toVariant());
 }
+
+void SettingsWidgetState::back()
+{
+    // The hub is the switcher's page "none".
+    if (m_showSettingsLabel)
+        WidgetNavigator::instance().pushRoute(QVariant());
+}

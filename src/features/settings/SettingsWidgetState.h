@@ -36,6 +36,8 @@ public:
 
     // Tap on the menu item at `index`.
     Q_INVOKABLE void select(int index);
+    // Tap on a page's back arrow: the switcher shows the hub again.
+    Q_INVOKABLE void back();
 
     void classBegin() override { }
     void componentComplete() override;

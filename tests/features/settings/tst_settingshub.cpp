@@ -135,6 +135,29 @@ private Q_SLOTS:
         QVERIFY(!WidgetNavigator::instance().hasShowRoute());
     }
 
+    // A page's back arrow shows the hub in the switcher; the hub has none.
+    void backArrowShowsTheHub()
+    {
+        SwitcherWidgetState switcher;
+        switcher.componentComplete();
+        SettingsWidgetState hub;
+        hub.componentComplete();
+        hub.select(3);
+        QCOMPARE(switcher.currentWidget().toMap().value(QStringLiteral("heading")).toString(), QStringLiteral("Power"));
+
+        QSignalSpy pageChanges(&switcher, &SwitcherWidgetState::currentWidgetChanged);
+        hub.back();
+        QCOMPARE(pageChanges.count(), 0);
+
+        SettingsWidgetState page;
+        page.setProperty("heading", QStringLiteral("Power"));
+        page.setProperty("page", switcher.currentWidget().toMap().value(QStringLiteral("page")));
+        page.componentComplete();
+        page.back();
+        QCOMPARE(pageChanges.count(), 1);
+        QVERIFY(switcher.currentWidget().isNull());
+    }
+
     void outOfRangeTapsDoNothing()
     {
         SettingsWidgetState hub;
