@@ -238,7 +238,13 @@ Item {
         }
     }
 
-    MessageBar {
-        id: messageBar
+    // Above the bottom controls, which stay in reach while it shows: on a
+    // small screen the bar would cover " Next".
+    Item {
+        anchors { left: parent.left; right: parent.right; bottom: bottomBar.top; bottomMargin: screen.screenHeight / 60 }
+        height: messageBar.height
+        MessageBar {
+            id: messageBar
+        }
     }
 }

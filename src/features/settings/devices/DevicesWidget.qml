@@ -81,8 +81,11 @@ Item {
                 width: ListView.view.width
                 title: deviceName
                 subtitle: deviceId
+                subtitleElide: Text.ElideMiddle
                 value: spinning ? null : ({ symbol: devicesState.deviceIcon })
                 pressAction: devicesState.pairing ? null : () => devicesState.connect(index)
+                // The device being paired stays readable; the others fade.
+                fadeWhenDisabled: !spinning
             }
         }
     }
@@ -104,10 +107,14 @@ Item {
             spacing: 16
 
             Rectangle {
+                id: card
                 objectName: "pairedCard"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
-                implicitWidth: cardRow.implicitWidth + 48
+                // At most the page's width; a long name elides.
+                Layout.maximumWidth: paired.width
+                // From the texts' own widths, not the row's, which follows the card.
+                implicitWidth: cardIcon.implicitWidth + cardRow.spacing + pairedLabel.implicitWidth + 48
                 implicitHeight: cardRow.implicitHeight + 24
                 color: "#EAEAEA"
                 radius: 12
@@ -116,6 +123,7 @@ Item {
                     anchors.centerIn: parent
                     spacing: 12
                     Text {
+                        id: cardIcon
                         anchors.verticalCenter: parent.verticalCenter
                         text: devicesState.deviceIcon
                         color: "#626262"
@@ -123,8 +131,11 @@ Item {
                         font.pixelSize: 40
                     }
                     Text {
+                        id: pairedLabel
                         objectName: "pairedLabel"
                         anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, Math.max(0, card.width - 48 - cardIcon.width - cardRow.spacing))
+                        elide: Text.ElideRight
                         text: paired.info ? paired.info.label : ""
                         textFormat: Text.PlainText
                         color: "#626262"
@@ -143,6 +154,7 @@ Item {
             ButtonWithLoading {
                 objectName: "disconnectButton"
                 Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: paired.width
                 Layout.bottomMargin: 8
                 loading: devicesState.disconnecting
                 // Always given, so the button can be tapped again while it spins.
