@@ -16,6 +16,12 @@ void beforeApplication()
 {
     if (!qEnvironmentVariableIsSet("QT_IM_MODULE"))
         qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+    // Glyphs up to 160 px (the clock, the task icons, the survey's question)
+    // are rasterised once into Qt's glyph cache like all smaller text; above
+    // Qt's default of 64 px the software renderer fills every glyph as a
+    // path again on each repaint.
+    if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
+        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "160");
     FontConfiguration::install();
 }
 

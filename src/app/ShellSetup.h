@@ -12,8 +12,9 @@ class Startup;
 namespace ShellSetup {
 
 // Before the QGuiApplication exists: the password sheet's on-screen keyboard
-// (unless the environment chose an input method) and the shell's own
-// fontconfig set-up, made current before Qt reads a font.
+// (unless the environment chose an input method), large glyphs drawn from
+// the glyph cache, and the shell's own fontconfig set-up, made current
+// before Qt reads a font.
 void beforeApplication();
 
 // Once it exists: name, US-English locale, the Basic style, the shell's
