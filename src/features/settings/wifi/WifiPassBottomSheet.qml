@@ -95,7 +95,8 @@ Drawer {
                     Layout.fillWidth: true
                     focus: true
                     placeholderText: sheetState.namingStep ? "Network name" : "Password"
-                    placeholderTextColor: "#8A8A8A"
+                    // 4.5:1 on the field's white (#8A8A8A had 3.5:1).
+                    placeholderTextColor: "#767676"
                     color: "#000000"
                     font.pixelSize: 22
                     echoMode: sheetState.namingStep || sheetState.passwordVisible ? TextInput.Normal : TextInput.Password

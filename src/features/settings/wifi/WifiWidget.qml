@@ -90,8 +90,13 @@ Item {
             Text {
                 objectName: "unavailableText"
                 anchors.centerIn: parent
+                // The page's width, in two lines if need be.
+                width: parent.width
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
                 text: "Wireless unavailable!"
-                color: "#626262"
+                // A grey that reads on the window (5:1; #626262 had 2.2:1).
+                color: "#9E9E9E"
                 font.pixelSize: 28
                 font.weight: 600
             }
@@ -198,7 +203,7 @@ Item {
                             objectName: "noSavedText"
                             anchors.centerIn: parent
                             text: "No saved networks"
-                            color: "#626262"
+                            color: "#9E9E9E"
                             font.pixelSize: 24
                         }
                     }
@@ -228,6 +233,8 @@ Item {
                 objectName: "availableRow" + index
                 width: ListView.view.width
                 title: label
+                // An SSID: both ends tell networks apart.
+                titleElide: Text.ElideMiddle
                 fontWeight: 400
                 value: spinning ? null : ({ symbol: secured ? wifiState.lockGlyph : wifiState.signalGlyph })
                 pressAction: wifiState.connecting ? null : () => wifiState.tapAvailable(index)
@@ -251,6 +258,7 @@ Item {
                 objectName: "savedRow" + index
                 width: ListView.view.width
                 title: modelData
+                titleElide: Text.ElideMiddle
                 fontWeight: 400
                 value: ({ symbol: wifiState.binGlyph })
                 pressAction: wifiState.forgetting ? null : () => wifiState.forgetNetwork(modelData)
