@@ -2,6 +2,7 @@
 #include "core/Clock.h"
 #include "core/PreferencesStore.h"
 #include "services/networkmanager/NetworkManagerClient.h"
+#include "support/ScreenCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,6 +132,7 @@ public Q_SLOTS:
     {
         ShellSetup::configureEngine(*engine);
         qmlRegisterSingletonInstance("OrvekTest", 1, 0, "TestSupport", new TestSupport(m_dataHome.path()));
+        qmlRegisterSingletonInstance("OrvekTest", 1, 0, "ScreenCheck", new ScreenCheck(engine));
         // As at start-up: the status bar reads NetworkManager through it.
         nmClient().connectAsync();
     }

@@ -1,0 +1,122 @@
+import QtQuick
+import QtTest
+import Orvek.Controls
+import Orvek.Settings.Wifi
+import OrvekTest
+
+// The screen check of the Wi-Fi page: both lists (one with a long SSID),
+// the password sheet, the connected panel, the forget dialog and the error
+// message, at 800x480, 1280x800 and 1920x1080.
+ScreenCheckCase {
+    name: "WifiScreens"
+
+    readonly property string longSsid: "Orvek-Clinic-Ward-7-Guests-5GHz"
+
+    function initTestCase() {
+        TestSupport.nmSim(["add-ap", longSsid, "95"])
+    }
+
+    function cleanup() {
+        const open = []
+        for (let i = 0; i < Dialogs.openDialogs.length; ++i)
+            if (Dialogs.openDialogs[i])
+                open.push(Dialogs.openDialogs[i])
+        for (const dialog of open)
+            dialog.close()
+        tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+        TestSupport.nmSim(["allow", "all"])
+        home = null
+        shell = null
+    }
+
+    function shownView(page) {
+        const views = ["unavailableView", "listsView", "pairedView"].map(n => findChild(page, n))
+        const shown = views.filter(v => v && v.visible)
+        return shown.length === 1 && shown[0].opacity === 1 ? shown[0].objectName : ""
+    }
+
+    function availableRow(page, label) {
+        const list = findChild(page, "availableList")
+        if (!list)
+            return null
+        for (let i = 0; i < list.count; ++i) {
+            const row = findChild(list, "availableRow" + i)
+            if (row && findChild(row, "title").text === label)
+                return row
+        }
+        return null
+    }
+
+    // The page once libnm's client has its device: the harness makes the
+    // client with the engine, so the first page may come too early.
+    function openWifi(data) {
+        for (let attempt = 0; attempt < 50; ++attempt) {
+            showShell(data)
+            const page = openPage(2, "wifiWidget")
+            if (page.wifiState.view !== WifiWidgetState.Unavailable)
+                return page
+            shell.destroy()
+            shell = null
+            wait(200)
+        }
+        fail("no wireless device")
+    }
+
+    function tapAvailableRow(page, label) {
+        const list = findChild(page, "availableList")
+        // On a small screen the row may be further down the list.
+        tryVerify(() => availableRow(page, label) !== null, 10000)
+        for (let i = 0; i < list.count; ++i)
+            if (findChild(list, "availableRow" + i) === availableRow(page, label))
+                list.positionViewAtIndex(i, ListView.Contain)
+        tryVerify(() => {
+            const row = availableRow(page, label)
+            return row !== null && row.enabled && row.visible && !list.moving
+                && findChild(page, "availableView").opacity === 1
+        }, 10000)
+        mouseClick(availableRow(page, label))
+    }
+
+    function test_wifi_data() {
+        return sizes()
+    }
+
+    function test_wifi(data) {
+        const page = openWifi(data)
+        tryVerify(() => availableRow(page, longSsid) !== null && availableRow(page, "Orvek-Guest") !== null, 20000)
+        look("wifi-available")
+
+        mouseClick(findChild(page, "segmentSaved"))
+        tryVerify(() => findChild(page, "savedRow0") !== null, 10000)
+        look("wifi-saved")
+        mouseClick(findChild(page, "segmentAvailable"))
+
+        tapAvailableRow(page, "Café-Gäste")
+        tryVerify(() => Dialogs.openDialogs.length === 1, 20000)
+        const sheet = Dialogs.openDialogs[0]
+        tryVerify(() => sheet.opened, 20000)
+        tryVerify(() => findChild(sheet.contentItem, "inputPanel") !== null, 10000)
+        // Connect is off until a passphrase is typed.
+        look("wifi-password-sheet", [findChild(sheet.contentItem, "connectButton")])
+        mouseClick(findChild(sheet.contentItem, "closeButton"))
+        tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+
+        tapAvailableRow(page, "Orvek-Guest")
+        tryVerify(() => shownView(page) === "pairedView", 15000)
+        look("wifi-connected")
+
+        mouseClick(findChild(page, "forgetNetworkButton"))
+        tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 5000)
+        look("wifi-forget-dialog")
+        Dialogs.openDialogs[0].close()
+        tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+
+        mouseClick(findChild(page, "disconnectButton"))
+        tryVerify(() => shownView(page) === "listsView", 15000)
+        TestSupport.nmSim(["refuse", "ActivateConnection"])
+        tapAvailableRow(page, longSsid)
+        tryVerify(() => findChild(page, "messageBar") !== null && findChild(page, "messageBar").visible, 10000)
+        look("wifi-message")
+        verdict()
+    }
+}
