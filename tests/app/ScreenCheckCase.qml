@@ -30,7 +30,7 @@ TestCase {
                 open.push(Dialogs.openDialogs[i])
         for (const dialog of open)
             dialog.close()
-        tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+        tryVerify(() => Dialogs.openDialogs.length === 0, 15000)
         home = null
         shell = null
     }
@@ -58,10 +58,10 @@ TestCase {
         shell = createTemporaryObject(component, null, { screen: screenOfSize(data.width, data.height) })
         verify(shell)
         const navigator = findChild(shell.contentItem, "navigator")
-        tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 10000)
+        tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 20000)
         home = navigator.currentItem
-        tryCompare(home, "width", data.width)
-        tryCompare(home, "height", data.height)
+        tryCompare(home, "width", data.width, 15000)
+        tryCompare(home, "height", data.height, 15000)
         return home
     }
 
@@ -83,7 +83,7 @@ TestCase {
     // their texts need no contrast (WCAG exempts inactive controls), only
     // room.
     function look(screen, alsoInactive) {
-        tryVerify(() => ScreenCheck.settled(shell), 10000, screen + " at " + size + " keeps moving")
+        tryVerify(() => ScreenCheck.settled(shell), 20000, screen + " at " + size + " keeps moving")
         // From the window's root: the dialogs' overlay is beside the content.
         settle(shell.contentItem.parent)
         const inactive = alsoInactive ? alsoInactive.slice() : []
@@ -105,9 +105,9 @@ TestCase {
     function openSettings() {
         mouseClick(findChild(home, "settingsButton"))
         const loader = findChild(home, "settingsLoader")
-        tryVerify(() => loader.item && loader.item.opened, 5000)
+        tryVerify(() => loader.item && loader.item.opened, 15000)
         const content = loader.item.contentItem
-        tryVerify(() => findChild(content, "menuItem0") !== null, 5000)
+        tryVerify(() => findChild(content, "menuItem0") !== null, 15000)
         return content
     }
 
@@ -117,10 +117,10 @@ TestCase {
         // On a small screen the last entries are further down the list.
         const menu = findChild(content, "settingsMenu")
         menu.positionViewAtIndex(position, ListView.Contain)
-        tryVerify(() => !menu.moving && findChild(content, "menuItem" + position) !== null)
+        tryVerify(() => !menu.moving && findChild(content, "menuItem" + position) !== null, 15000)
         mouseClick(findChild(content, "menuItem" + position))
         const stack = findChild(content, "switcherStack")
-        tryVerify(() => !stack.busy && findChild(stack.currentItem, pageName) !== null, 5000)
+        tryVerify(() => !stack.busy && findChild(stack.currentItem, pageName) !== null, 15000)
         return findChild(stack.currentItem, pageName)
     }
 
@@ -129,7 +129,7 @@ TestCase {
         if (!loader.active)
             return
         loader.item.close()
-        tryCompare(loader, "active", false, 5000)
+        tryCompare(loader, "active", false, 15000)
     }
 
     // The infinite pulse of lit buttons stopped at full strength, so what

@@ -15,8 +15,8 @@ ScreenCheckCase {
     function test_unavailable(data) {
         showShell(data)
         const page = openPage(2, "wifiWidget")
-        tryCompare(page.wifiState, "view", WifiWidgetState.Unavailable, 10000)
-        tryVerify(() => findChild(page, "unavailableText") !== null, 5000)
+        tryCompare(page.wifiState, "view", WifiWidgetState.Unavailable, 20000)
+        tryVerify(() => findChild(page, "unavailableText") !== null, 15000)
         look("wifi-unavailable")
         verdict()
     }

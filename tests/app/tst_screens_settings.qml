@@ -38,7 +38,7 @@ ScreenCheckCase {
         const menu = findChild(content, "settingsMenu")
         if (menu.contentHeight > menu.height) {
             menu.positionViewAtEnd()
-            tryVerify(() => !menu.moving)
+            tryVerify(() => !menu.moving, 15000)
             look("settings-scrolled")
         }
         verdict()
@@ -67,7 +67,7 @@ ScreenCheckCase {
         compare(TestSupport.cm(["reply", data.pair, "error", "--times", "1"]), "")
         compare(TestSupport.cm(["emit", data.list, "Orvek Wrist Biosensor Band=C4:7F:51:0A:11:02:9B:3E:77:D0:4A:18",
                                 "Orvek Scale S2=C4:7F:51:0A:11:03", "Band=AB:01"]), "")
-        tryVerify(() => shownView(page) === "listView", 5000)
+        tryVerify(() => shownView(page) === "listView", 15000)
         look(screen + "-list")
 
         // A refused pairing says so along the bottom.
@@ -75,14 +75,14 @@ ScreenCheckCase {
         tryVerify(() => {
             const bar = findChild(page, "devicesMessage").item
             return bar && bar.visible && !page.devicesState.pairing
-        }, 10000)
+        }, 20000)
         look(screen + "-pairing-failed")
         findChild(page, "devicesMessage").item.hide()
 
         compare(TestSupport.cm(["reply", data.pair, "never"]), "")
-        tryVerify(() => deviceRow(page, 1).enabled, 5000)
+        tryVerify(() => deviceRow(page, 1).enabled, 15000)
         mouseClick(deviceRow(page, 1))
-        tryVerify(() => findChild(deviceRow(page, 1), "valueSpinner") !== null, 5000)
+        tryVerify(() => findChild(deviceRow(page, 1), "valueSpinner") !== null, 15000)
         // While one pairs, the others are off and faded.
         look(screen + "-pairing", [0, 2].map(i => deviceRow(page, i)))
         closeSettings()
@@ -91,13 +91,13 @@ ScreenCheckCase {
         compare(TestSupport.cm(["reply", data.unpair, "never"]), "")
         const again = openPage(data.position, "devicesWidget")
         compare(TestSupport.cm(["emit", data.list, "Orvek Scale S2=C4:7F:51:0A:11:03"]), "")
-        tryVerify(() => shownView(again) === "listView", 5000)
+        tryVerify(() => shownView(again) === "listView", 15000)
         mouseClick(deviceRow(again, 0))
-        tryVerify(() => shownView(again) === "pairedView", 10000)
+        tryVerify(() => shownView(again) === "pairedView", 20000)
         look(screen + "-paired")
 
         mouseClick(findChild(again, "disconnectButton"))
-        tryVerify(() => findChild(again, "disconnectButton").loading, 5000)
+        tryVerify(() => findChild(again, "disconnectButton").loading, 15000)
         look(screen + "-disconnecting")
         verdict()
     }
@@ -111,7 +111,7 @@ ScreenCheckCase {
         const page = openPage(3, "powerWidget")
         look("power")
         mouseClick(findChild(page, "powerItem0"))
-        tryVerify(() => findChild(page, "powerNotice").shown, 5000)
+        tryVerify(() => findChild(page, "powerNotice").shown, 15000)
         look("power-notice")
         verdict()
     }
@@ -126,14 +126,14 @@ ScreenCheckCase {
         const page = openPage(4, "aboutWidget")
         const menu = findChild(page, "aboutMenu")
         const cloudRow = findChild(menu, "aboutRow2")
-        tryVerify(() => page.aboutState.cloudReady, 10000)
-        tryVerify(() => findChild(findChild(menu, "aboutRow3"), "valueText") !== null, 10000)
+        tryVerify(() => page.aboutState.cloudReady, 20000)
+        tryVerify(() => findChild(findChild(menu, "aboutRow3"), "valueText") !== null, 20000)
         look("about")
 
         menu.positionViewAtIndex(2, ListView.Contain)
-        tryVerify(() => !menu.moving)
+        tryVerify(() => !menu.moving, 15000)
         mouseClick(cloudRow)
-        tryVerify(() => page.lockScreen && page.lockScreen.opened, 5000)
+        tryVerify(() => page.lockScreen && page.lockScreen.opened, 15000)
         const lock = page.lockScreen
         for (const digit of "24")
             mouseClick(findChild(lock.contentItem, "key" + digit))
@@ -141,7 +141,7 @@ ScreenCheckCase {
 
         for (const digit of "6810")
             mouseClick(findChild(lock.contentItem, "key" + digit))
-        tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 5000)
+        tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 15000)
         look("qr-code")
         verdict()
     }

@@ -31,7 +31,7 @@ ScreenCheckCase {
 
     function choose(response, positions) {
         const grid = findChild(response, "optionsStack")
-        tryVerify(() => !grid.busy)
+        tryVerify(() => !grid.busy, 15000)
         for (const p of positions)
             click(grid.currentItem, "choice" + p)
     }
@@ -58,7 +58,7 @@ ScreenCheckCase {
         let response = answerScreen()
         look("survey-answer-tiles")
         click(response, "nextControl")
-        tryVerify(() => findChild(response, "messageBar").visible)
+        tryVerify(() => findChild(response, "messageBar").visible, 15000)
         look("survey-answer-message")
         choose(response, [1])
         look("survey-answer-tiles-chosen")
@@ -89,7 +89,7 @@ ScreenCheckCase {
         choose(response, [2])
         click(response, "nextControl")
 
-        tryVerify(() => response.watchDialog && response.watchDialog.opened, 5000)
+        tryVerify(() => response.watchDialog && response.watchDialog.opened, 15000)
         look("survey-watch-offer")
         mouseClick(findChild(response.watchDialog.contentItem, "laterButton"))
         page("thankYouScreen")

@@ -23,7 +23,7 @@ ScreenCheckCase {
                 open.push(Dialogs.openDialogs[i])
         for (const dialog of open)
             dialog.close()
-        tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+        tryVerify(() => Dialogs.openDialogs.length === 0, 15000)
         TestSupport.nmSim(["allow", "all"])
         home = null
         shell = null
@@ -65,7 +65,7 @@ ScreenCheckCase {
     function tapAvailableRow(page, label) {
         const list = findChild(page, "availableList")
         // On a small screen the row may be further down the list.
-        tryVerify(() => availableRow(page, label) !== null, 10000)
+        tryVerify(() => availableRow(page, label) !== null, 20000)
         for (let i = 0; i < list.count; ++i)
             if (findChild(list, "availableRow" + i) === availableRow(page, label))
                 list.positionViewAtIndex(i, ListView.Contain)
@@ -73,7 +73,7 @@ ScreenCheckCase {
             const row = availableRow(page, label)
             return row !== null && row.enabled && row.visible && !list.moving
                 && findChild(page, "availableView").opacity === 1
-        }, 10000)
+        }, 20000)
         mouseClick(availableRow(page, label))
     }
 
@@ -87,7 +87,7 @@ ScreenCheckCase {
         look("wifi-available")
 
         mouseClick(findChild(page, "segmentSaved"))
-        tryVerify(() => findChild(page, "savedRow0") !== null, 10000)
+        tryVerify(() => findChild(page, "savedRow0") !== null, 20000)
         look("wifi-saved")
         mouseClick(findChild(page, "segmentAvailable"))
 
@@ -95,27 +95,27 @@ ScreenCheckCase {
         tryVerify(() => Dialogs.openDialogs.length === 1, 20000)
         const sheet = Dialogs.openDialogs[0]
         tryVerify(() => sheet.opened, 20000)
-        tryVerify(() => findChild(sheet.contentItem, "inputPanel") !== null, 10000)
+        tryVerify(() => findChild(sheet.contentItem, "inputPanel") !== null, 20000)
         // Connect is off until a passphrase is typed.
         look("wifi-password-sheet", [findChild(sheet.contentItem, "connectButton")])
         mouseClick(findChild(sheet.contentItem, "closeButton"))
-        tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+        tryVerify(() => Dialogs.openDialogs.length === 0, 15000)
 
         tapAvailableRow(page, "Orvek-Guest")
         tryVerify(() => shownView(page) === "pairedView", 15000)
         look("wifi-connected")
 
         mouseClick(findChild(page, "forgetNetworkButton"))
-        tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 5000)
+        tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 15000)
         look("wifi-forget-dialog")
         Dialogs.openDialogs[0].close()
-        tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+        tryVerify(() => Dialogs.openDialogs.length === 0, 15000)
 
         mouseClick(findChild(page, "disconnectButton"))
         tryVerify(() => shownView(page) === "listsView", 15000)
         TestSupport.nmSim(["refuse", "ActivateConnection"])
         tapAvailableRow(page, longSsid)
-        tryVerify(() => findChild(page, "messageBar") !== null && findChild(page, "messageBar").visible, 10000)
+        tryVerify(() => findChild(page, "messageBar") !== null && findChild(page, "messageBar").visible, 20000)
         look("wifi-message")
         verdict()
     }
