@@ -107,43 +107,64 @@ def main():
     ap.add_argument('--build', default=os.path.join(ROOT, 'build'))
     ap.add_argument('--out', default=None)
     ap.add_argument('--phases', default='settings,survey')
+    ap.add_argument('--report', metavar='DIR', help='no runs: the table from the run folders under DIR '
+                                                      '(and one level further down)')
     args = ap.parse_args()
     binary = os.path.join(args.build, 'bench', 'bench-interact')
-    out = args.out or tempfile.mkdtemp(prefix='orvek-interact.')
+    out = args.out or (args.report if args.report else tempfile.mkdtemp(prefix='orvek-interact.'))
     os.makedirs(out, exist_ok=True)
     cg_runs = 0 if args.no_callgrind else (args.runs if args.cg_runs is None else args.cg_runs)
     phases = args.phases.split(',')
     print(f'Results and logs in {out}', flush=True)
 
+    timed_dirs, cg_dirs, tour_dir = [], [], None
+    if args.report:
+        # Only the table, from the folders of earlier runs.
+        for d in sorted(glob.glob(os.path.join(args.report, '*'))) + sorted(glob.glob(os.path.join(args.report, '*', '*'))):
+            if not os.path.isfile(os.path.join(d, 'stdout')):
+                continue
+            name = os.path.basename(d)
+            if name == 'tour':
+                tour_dir = d
+            elif name.startswith('cg-'):
+                cg_dirs.append(d)
+            else:
+                timed_dirs.append(d)
+    else:
+        for n in range(1, args.runs + 1):
+            for phase in phases:
+                timed_dirs.append(run(binary, out, f'{phase}-{n}', phase, survey=phase == 'survey'))
+                print(f'run {n} {phase}: done', flush=True)
+        for n in range(1, cg_runs + 1):
+            for phase in phases:
+                cg_dirs.append(run(binary, out, f'cg-{phase}-{n}', phase, callgrind=True, survey=phase == 'survey',
+                                   timeout=3600))
+                print(f'callgrind run {n} {phase}: done', flush=True)
+        if args.tour:
+            tour_dir = run(binary, out, 'tour', 'tour', extra=[str(args.tour)])
+
     timed = collections.defaultdict(list)   # label -> [fields] over runs and occurrences
     waits = collections.defaultdict(list)
     order = []
-    for n in range(1, args.runs + 1):
-        for phase in phases:
-            d = run(binary, out, f'{phase}-{n}', phase, survey=phase == 'survey')
-            for label, fields in interactions(d):
-                if label not in timed:
-                    order.append(label)
-                timed[label].append(fields)
-            for label, fields in waitings(d):
-                waits[label].append(fields)
-            print(f'run {n} {phase}: done', flush=True)
+    for d in timed_dirs:
+        for label, fields in interactions(d):
+            if label not in timed:
+                order.append(label)
+            timed[label].append(fields)
+        for label, fields in waitings(d):
+            waits[label].append(fields)
     instr = collections.defaultdict(list)
-    for n in range(1, cg_runs + 1):
-        for phase in phases:
-            d = run(binary, out, f'cg-{phase}-{n}', phase, callgrind=True, survey=phase == 'survey', timeout=3600)
-            for label, values in instructions(d).items():
-                instr[label.replace('_', ' ')].extend(values)
-            print(f'callgrind run {n} {phase}: done', flush=True)
+    for d in cg_dirs:
+        for label, values in instructions(d).items():
+            instr[label.replace('_', ' ')].extend(values)
     tour = None
-    if args.tour:
-        d = run(binary, out, 'tour', 'tour', extra=[str(args.tour)])
+    if tour_dir:
         rss = {}
-        for line in open(os.path.join(d, 'stdout')):
+        for line in open(os.path.join(tour_dir, 'stdout')):
             m = re.match(r'rss tour=(\d+) kb=(\d+)', line)
             if m:
                 rss[int(m.group(1))] = int(m.group(2)) / 1024
-        tour = rss
+        tour = rss or None
 
     lines = ['| interaction | CPU to first frame, ms | instructions, M | pressed look next frame | frames after | '
              'longest frame after, ms | goal (25 ms, 8 ms) |',
