@@ -1,12 +1,14 @@
 import QtQuick
 // A short message along the bottom of a screen: white text, gone after
-// four seconds or when swiped down.
+// four seconds or when swiped down. At most two lines, the second elided, so
+// the bar never covers more than its band.
 Rectangle {
     id: bar
     objectName: "messageBar"
     property int durationMs: 4000
     // How the text breaks into lines (Text.wrapMode).
     property int wrapMode: Text.WordWrap
+    readonly property int maximumLineCount: 2
     readonly property string text: shownText.value
     readonly property bool shown: visible
 
@@ -51,6 +53,8 @@ Rectangle {
             color: "#FFFFFF"
             font.pixelSize: 20
             wrapMode: bar.wrapMode
+            maximumLineCount: bar.maximumLineCount
+            elide: Text.ElideRight
         }
     }
 
