@@ -19,5 +19,9 @@ ListView {
         title: modelData.label
         value: ({ text: modelData.value })
         fadeWhenDisabled: false
+        // The rows' usual type down to a 312 px list; a narrower one (a
+        // settings page on an 800 px screen) scales it, so glyph, label and
+        // value still share one line.
+        fontSize: Math.min(25, list.width * 0.08)
     }
 }

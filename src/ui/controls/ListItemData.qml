@@ -45,9 +45,23 @@ AbstractButton {
     contentItem: Item {
         id: content
         opacity: row.shownOpacity
-        // What the titles may take: a long one is elided before the value.
-        readonly property real titleRoom: Math.max(0, width - valueSlot.width - 16
-                                                   - (leadingGlyph.visible ? leadingGlyph.width + 12 : 0))
+        // Title and value share what the glyph and the gap between them leave.
+        readonly property real room: Math.max(0, width - 16 - (leadingGlyph.visible ? leadingGlyph.width + 12 : 0))
+        readonly property real titleNatural: Math.max(titleText.implicitWidth,
+                                                      subtitleText.visible ? subtitleText.implicitWidth : 0)
+        // What the titles may take. Beside a symbol or a spinner, a long title
+        // is elided before it. Beside a text (a status row's value) the
+        // title comes first, short as such titles are, leaving the value at
+        // least a quarter; on a narrow row the value then shrinks to fit.
+        readonly property real titleRoom: row.hasText
+            ? Math.max(0, room - Math.min(valueNatural.advanceWidth + 1, room / 4))
+            : Math.max(0, room - valueSlot.width)
+        readonly property real valueRoom: Math.max(0, room - Math.min(titleNatural, titleRoom))
+        TextMetrics {
+            id: valueNatural
+            font.pixelSize: row.fontSize * 0.8
+            text: row.hasText ? row.value.text : ""
+        }
         Row {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
@@ -64,6 +78,7 @@ AbstractButton {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
+                    id: titleText
                     objectName: "title"
                     width: Math.min(implicitWidth, content.titleRoom)
                     elide: row.titleElide
@@ -74,6 +89,7 @@ AbstractButton {
                     font.weight: row.fontWeight
                 }
                 Text {
+                    id: subtitleText
                     objectName: "subtitle"
                     width: Math.min(implicitWidth, content.titleRoom)
                     elide: row.subtitleElide
@@ -101,13 +117,15 @@ AbstractButton {
             id: valueText
             Text {
                 objectName: "valueText"
-                // At most half the row: the title keeps the rest.
-                width: Math.min(implicitWidth, content.width / 2)
-                elide: Text.ElideRight
+                // What the title leaves; too long, it shrinks, then elides.
+                width: Math.min(valueNatural.advanceWidth + 1, content.valueRoom)
                 text: row.value.text
                 textFormat: Text.PlainText
                 color: "#626262"
                 font.pixelSize: row.fontSize * 0.8
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.round(row.fontSize * 0.5)
+                elide: Text.ElideRight
             }
         }
         Component {
