@@ -226,7 +226,9 @@ Drawer {
             id: keyboardArea
             objectName: "keyboardArea"
             width: parent.width
-            height: Math.round(sheet.screenHeight * 0.45)
+            // 45 % of the screen, or what the card leaves of a short one, so
+            // the keys' bottom row stays on the screen.
+            height: Math.round(Math.min(sheet.screenHeight * 0.45, sheet.screenHeight - card.implicitHeight))
             color: "#1C1C1C"
 
             InputPanel {
