@@ -41,9 +41,9 @@ Item {
         // The harness creates libnm's client along with the engine; a page
         // opened before it is ready finds no device, so the first test opens
         // again until it is.
-        function openWifi() {
+        function openWifi(windowProperties) {
             for (let attempt = 0; attempt < 50; ++attempt) {
-                const page = openWifiOnce()
+                const page = openWifiOnce(windowProperties)
                 if (page.wifiState.view !== WifiWidgetState.Unavailable)
                     return page
                 shell.destroy()
@@ -53,8 +53,8 @@ Item {
             fail("no wireless device")
         }
 
-        function openWifiOnce() {
-            shell = createTemporaryObject(shellComponent, root)
+        function openWifiOnce(windowProperties) {
+            shell = createTemporaryObject(shellComponent, root, windowProperties || {})
             verify(shell)
             const navigator = findChild(shell.contentItem, "navigator")
             tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 10000)
@@ -349,6 +349,355 @@ Item {
             tryVerify(() => Dialogs.openDialogs.length === 0 && !page.wifiState.forgetting, 5000)
             disconnect(page)
             TestSupport.nmSim(["remove-ap", ssid])
+        }
+
+        // --- a wrong passphrase, asked again through the secret agent ---
+
+        // Once the shell's secret agent is registered with NetworkManager.
+        function waitForAgent() {
+            tryVerify(() => TestSupport.nmSim(["agents"]).indexOf("capabilities=") >= 0, 20000,
+                      "no secret agent registered")
+        }
+
+        // The password sheet once it is open; not `previous`, which is closing.
+        function openedSheet(previous) {
+            tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0] !== previous
+                      && Dialogs.openDialogs[0].opened, 20000)
+            return Dialogs.openDialogs[0]
+        }
+
+        // Puts `text` into the sheet's field and taps Connect; the keys
+        // themselves are tapped in the secured-network test.
+        function connectWith(sheet, text) {
+            const field = findChild(sheet.contentItem, "passwordField")
+            field.text = text
+            const connect = findChild(sheet.contentItem, "connectButton")
+            verify(connect.enabled)
+            mouseClick(connect)
+        }
+
+        // The saved profiles for `ssid`, as the simulation's Settings lists them.
+        function profilesOf(ssid) {
+            return TestSupport.nmSim(["profiles"]).split("\n")
+                .filter(line => line.split(" ").slice(2).join(" ") === ssid)
+        }
+
+        // The last request NetworkManager made of an agent:
+        // "... flags=0xN OUTCOME".
+        function lastSecretRequest() {
+            const lines = TestSupport.nmSim(["secret-requests"]).split("\n").filter(l => l !== "")
+            return lines.length > 0 ? lines[lines.length - 1] : ""
+        }
+
+        // Taps the secured network `ssid`, hands it a passphrase the network
+        // refuses, and returns the sheet NetworkManager asks again with.
+        function reachReEntry(page, ssid) {
+            waitForAgent()
+            tryVerify(() => availableRow(page, ssid) !== null, 20000)
+            tapAvailableRow(page, ssid)
+            const first = openedSheet(null)
+            verify(!findChild(first.contentItem, "reEnterText").visible)
+            connectWith(first, "not-the-passphrase")
+            const again = openedSheet(first)
+            compare(findChild(again.contentItem, "ssidText").text, ssid)
+            const line = findChild(again.contentItem, "reEnterText")
+            verify(line.visible)
+            compare(line.text, "Incorrect password! Please Re-enter")
+            // NetworkManager waits for the agent's answer, asking for a new secret.
+            verify(/ flags=0x7 pending$/.test(lastSecretRequest()), lastSecretRequest())
+            verify(page.wifiState.connecting)
+            verify(!availableRow(page, ssid).enabled)
+            return again
+        }
+
+        // Every row of the available list usable again, none spinning.
+        function verifyListsUsable(page) {
+            tryVerify(() => !page.wifiState.connecting, 10000)
+            const list = findChild(page, "availableList")
+            tryVerify(() => {
+                for (let i = 0; i < list.count; ++i) {
+                    const row = findChild(list, "availableRow" + i)
+                    if (row && (!row.enabled || findChild(row, "valueSpinner") !== null))
+                        return false
+                }
+                return true
+            }, 5000)
+        }
+
+        // The right passphrase in the re-entry sheet connects, and the
+        // network keeps one profile: NetworkManager stored the new secret
+        // in the one that failed.
+        function test_6a_wrongPassphraseAskedAgain() {
+            const ssid = "Attic-Secure"
+            TestSupport.nmSim(["add-ap", ssid, "96", "--secured", "attic-secure-2024"])
+            const page = openWifi()
+            const sheet = reachReEntry(page, ssid)
+            compare(profilesOf(ssid).length, 1)
+            connectWith(sheet, simPassphrase(ssid))
+            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => shownView(page) === "pairedView", 15000)
+            compare(findChild(page, "pairedSsid").text, ssid)
+            verify(/ flags=0x7 secrets$/.test(lastSecretRequest()), lastSecretRequest())
+            compare(profilesOf(ssid).length, 1)
+            disconnect(page)
+            TestSupport.nmSim(["remove-ap", ssid])
+        }
+
+        // Closing the re-entry sheet declines NetworkManager's request: the
+        // attempt ends at once and every row can be tapped again; the next
+        // tap asks again rather than connecting with the refused passphrase.
+        function test_6b_closedReEntryEnablesTheLists() {
+            const ssid = "Cellar-Secure"
+            TestSupport.nmSim(["add-ap", ssid, "97", "--secured", "cellar-secure-2024"])
+            const page = openWifi()
+            let sheet = reachReEntry(page, ssid)
+            mouseClick(findChild(sheet.contentItem, "closeButton"))
+            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            verifyListsUsable(page)
+            verify(lastSecretRequest().endsWith("org.freedesktop.NetworkManager.SecretAgent.UserCanceled"),
+                   lastSecretRequest())
+            compare(page.wifiState.message, "")
+            compare(shownView(page), "listsView")
+
+            tapAvailableRow(page, ssid)
+            sheet = openedSheet(null)
+            verify(findChild(sheet.contentItem, "reEnterText").visible)
+            mouseClick(findChild(sheet.contentItem, "closeButton"))
+            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            verifyListsUsable(page)
+            TestSupport.nmSim(["remove-ap", ssid])
+        }
+
+        // NetworkManager stops asking (the device is disconnected, and the
+        // agent gets CancelGetSecrets): the sheet goes without an answer and
+        // the lists are usable again.
+        function test_6c_withdrawnRequestClosesTheSheet() {
+            const ssid = "Garage-Secure"
+            TestSupport.nmSim(["add-ap", ssid, "98", "--secured", "garage-secure-2024"])
+            const page = openWifi()
+            reachReEntry(page, ssid)
+            TestSupport.nmSim(["disconnect"])
+            tryVerify(() => Dialogs.openDialogs.length === 0, 10000)
+            verifyListsUsable(page)
+            verify(lastSecretRequest().endsWith(" cancelled"), lastSecretRequest())
+            compare(shownView(page), "listsView")
+            TestSupport.nmSim(["remove-ap", ssid])
+        }
+
+        // --- networks of other kinds ---
+
+        // A row without a name asks for the name first; the profile is
+        // written for that name and marked hidden.
+        function test_7a_hiddenNetworkAsksForItsName() {
+            TestSupport.nmSim(["add-ap", "--ssid-hex", "", "99"])
+            const page = openWifi()
+            tryVerify(() => availableRow(page, "hidden") !== null, 20000)
+            TestSupport.nmSim(["clear-calls"])
+            tapAvailableRow(page, "hidden")
+            const sheet = openedSheet(null)
+            const field = findChild(sheet.contentItem, "passwordField")
+            compare(field.placeholderText, "Network name")
+            compare(field.echoMode, TextInput.Normal)
+            verify(!findChild(sheet.contentItem, "connectButton").enabled)
+            connectWith(sheet, "Attic")
+            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => shownView(page) === "pairedView", 15000)
+            compare(findChild(page, "pairedSsid").text, "Attic")
+            const added = TestSupport.nmSim(["calls", "AddConnection"])
+            verify(added.indexOf('"802-11-wireless": {"ssid": "Attic", "mode": "infrastructure", "hidden": true}') >= 0,
+                   added)
+            disconnect(page)
+            TestSupport.nmSim(["remove-ap", "--ssid-hex", ""])
+        }
+
+        // An access point that offers only WPA3 gets a profile with "sae".
+        function test_7b_wpa3OnlyNetworkGetsSae() {
+            const ssid = "Loft-WPA3"
+            TestSupport.nmSim(["add-ap", ssid, "99", "--secured", "loft-wpa3-2024", "--sae"])
+            const page = openWifi()
+            tryVerify(() => availableRow(page, ssid) !== null, 20000)
+            TestSupport.nmSim(["clear-calls"])
+            tapAvailableRow(page, ssid)
+            connectWith(openedSheet(null), simPassphrase(ssid))
+            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => shownView(page) === "pairedView", 15000)
+            // Compared without a message: the call holds the passphrase.
+            verify(TestSupport.nmSim(["calls", "AddConnection"]).indexOf('"key-mgmt": "sae"') >= 0)
+            compare(statusRow(page, 1), "Security=sae")
+            disconnect(page)
+            TestSupport.nmSim(["remove-ap", ssid])
+        }
+
+        // One access point whose name is not UTF-8 among three good ones:
+        // the three are listed and the page does not wait for ever. The
+        // simulation's OrvekHome bands leave for the test and come back.
+        function test_7c_unreadableAccessPointLeftOut() {
+            const homePassphrase = simPassphrase("OrvekHome")
+            TestSupport.nmSim(["remove-ap", "OrvekHome"])
+            TestSupport.nmSim(["add-ap", "--ssid-hex", "fffe70", "90"])
+            TestSupport.nmSim(["add-ap", "Porch", "50"])
+            const page = openWifi()
+            tryVerify(() => shownView(page) === "listsView", 10000)
+            tryVerify(() => findChild(page, "availableView") !== null
+                      && findChild(page, "availableView").opacity === 1, 20000)
+            const list = findChild(page, "availableList")
+            tryVerify(() => list.count === 3, 20000, "rows: " + list.count)
+            const titles = []
+            for (let i = 0; i < list.count; ++i) {
+                tryVerify(() => findChild(list, "availableRow" + i) !== null, 5000)
+                titles.push(findChild(findChild(list, "availableRow" + i), "title").text)
+            }
+            compare(titles.sort(), ["Café-Gäste", "Orvek-Guest", "Porch"])
+            // Scans go on: a later good access point still appears.
+            TestSupport.nmSim(["add-ap", "Shed", "20"])
+            tryVerify(() => availableRow(page, "Shed") !== null, 20000)
+            compare(list.count, 4)
+
+            for (const removed of [["Porch"], ["Shed"], ["--ssid-hex", "fffe70"]])
+                TestSupport.nmSim(["remove-ap"].concat(removed))
+            TestSupport.nmSim(["add-ap", "OrvekHome", "82", "--secured", homePassphrase, "--freq", "5180",
+                               "--bssid", "7C:10:C9:20:00:01"])
+            TestSupport.nmSim(["add-ap", "OrvekHome", "57", "--secured", homePassphrase, "--freq", "2412",
+                               "--bssid", "7C:10:C9:20:00:04"])
+        }
+
+        // --- sizes ---
+
+        // What can be tapped under `item`: every shown button and mouse
+        // area, enabled or not (a disabled one is there to be tapped later).
+        function tapTargets(item, found) {
+            if (!item.visible || item.opacity === 0)
+                return found
+            if (item.pressed !== undefined && typeof item.clicked === "function")
+                found.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                tapTargets(item.children[i], found)
+            return found
+        }
+
+        function verifyFingerSized(targets, where) {
+            verify(targets.length > 0, "nothing to tap in " + where)
+            for (const target of targets) {
+                verify(target.width >= 48 && target.height >= 48,
+                       where + ": " + (target.objectName || target) + " is " + target.width + "x" + target.height)
+            }
+        }
+
+        // Whether `item` lies whole within the shell's window (a popup may
+        // round its place by a pixel).
+        function insideWindow(item) {
+            const box = item.mapToItem(shell.contentItem, 0, 0)
+            return box.x >= -1 && box.y >= -1 && box.x + item.width <= shell.width + 1
+                && box.y + item.height <= shell.height + 1
+        }
+
+        function test_8_tapTargetsAndFit_data() {
+            return [
+                { tag: "1280x800", width: 1280, height: 800 },
+                { tag: "800x480", width: 800, height: 480 },
+            ]
+        }
+
+        // Everything the page offers to a finger is at least 48 px each way,
+        // on the large window and on the smallest screen; there, too, every
+        // part lies inside the window, a long SSID is elided in the connected
+        // card and the detail rows keep their titles whole.
+        function test_8_tapTargetsAndFit(data) {
+            const ssid = "Orvek-Upstairs-Guest-Network-5GH"
+            TestSupport.nmSim(["add-ap", ssid, "95"])
+            const page = openWifi({ visibility: Window.Windowed, width: data.width, height: data.height })
+            compare(shell.width, data.width)
+            compare(shell.height, data.height)
+            verify(insideWindow(page), "page " + page.width + "x" + page.height)
+            tryVerify(() => availableRow(page, ssid) !== null, 20000)
+            tryVerify(() => findChild(page, "availableView").opacity === 1, 5000)
+            const available = tapTargets(findChild(page, "listsView"), [])
+            verify(available.indexOf(findChild(page, "segmentAvailable")) >= 0)
+            verify(available.indexOf(findChild(page, "segmentSaved")) >= 0)
+            verify(available.indexOf(availableRow(page, ssid)) >= 0)
+            verifyFingerSized(available, "available list")
+            for (const part of ["listSelector", "availableRow0"])
+                verify(insideWindow(findChild(page, part)), part)
+
+            mouseClick(findChild(page, "segmentSaved"))
+            tryVerify(() => findChild(page, "savedRow0") !== null, 10000)
+            tryVerify(() => findChild(page, "savedView").opacity === 1, 5000)
+            const saved = tapTargets(findChild(page, "savedView"), [])
+            verify(saved.indexOf(findChild(page, "savedRow0")) >= 0)
+            verifyFingerSized(saved, "saved list")
+            verify(insideWindow(findChild(page, "savedRow0")))
+            mouseClick(findChild(page, "segmentAvailable"))
+            tryVerify(() => findChild(page, "availableView") !== null
+                      && findChild(page, "availableView").opacity === 1, 5000)
+
+            tapAvailableRow(page, ssid)
+            tryVerify(() => shownView(page) === "pairedView", 15000)
+            const paired = findChild(page, "pairedView")
+            const pairedTargets = tapTargets(paired, [])
+            verify(pairedTargets.indexOf(findChild(page, "forgetNetworkButton")) >= 0)
+            verify(pairedTargets.indexOf(findChild(page, "disconnectButton")) >= 0)
+            verifyFingerSized(pairedTargets, "connected panel")
+            const card = findChild(page, "pairedCard")
+            const name = findChild(page, "pairedSsid")
+            compare(name.text, ssid)
+            verify(name.truncated, "the SSID is not elided")
+            for (const part of [card, name, findChild(page, "forgetNetworkButton"), findChild(page, "disconnectButton"),
+                                findChild(page, "statusList")])
+                verify(insidePage(page, part) && insideWindow(part), part.objectName + " outside")
+            // Every detail row's title whole, beside its value.
+            const statusList = findChild(page, "statusList")
+            for (let i = 0; i < 3; ++i) {
+                statusList.positionViewAtIndex(i, ListView.Contain)
+                tryVerify(() => findChild(page, "statusRow" + i) !== null, 5000, "detail row " + i)
+                const row = findChild(page, "statusRow" + i)
+                const title = findChild(row, "title")
+                verify(title.width > 0 && title.width >= title.implicitWidth && !title.truncated,
+                       "title " + title.text + " is " + title.width + " of " + title.implicitWidth)
+                const value = findChild(row, "valueText")
+                verify(title.mapToItem(row, title.width, 0).x <= value.mapToItem(row, 0, 0).x,
+                       title.text + " runs into its value")
+                verify(value.mapToItem(row, value.width, 0).x <= row.width, value.text + " outside its row")
+            }
+            compare(statusRow(page, 2), "Ip=192.168.20.37")
+
+            mouseClick(findChild(page, "forgetNetworkButton"))
+            tryVerify(() => Dialogs.openDialogs.length === 1, 5000)
+            Dialogs.openDialogs[0].close()
+            tryVerify(() => Dialogs.openDialogs.length === 0 && !page.wifiState.forgetting, 5000)
+            disconnect(page)
+
+            // The password sheet's buttons, too, inside the window.
+            TestSupport.nmSim(["add-ap", "Study-Secure", "94", "--secured", "study-secure-2024"])
+            tryVerify(() => availableRow(page, "Study-Secure") !== null, 20000)
+            tapAvailableRow(page, "Study-Secure")
+            const sheet = openedSheet(null)
+            tryCompare(sheet, "position", 1, 5000)
+            const sheetTargets = tapTargets(sheet.contentItem, []).filter(t => !insideKeyboard(sheet, t))
+            for (const part of ["closeButton", "eyeButton", "connectButton"]) {
+                verify(sheetTargets.indexOf(findChild(sheet.contentItem, part)) >= 0, part)
+                verify(insideWindow(findChild(sheet.contentItem, part)), part + " outside")
+            }
+            verifyFingerSized(sheetTargets, "password sheet")
+            // The keyboard whole on the screen, under the card.
+            const keyboard = findChild(sheet.contentItem, "keyboardArea")
+            verify(insideWindow(keyboard), "keyboard from " + keyboard.mapToItem(shell.contentItem, 0, 0).y
+                   + ", " + keyboard.height + " high")
+            verify(insideWindow(findChild(sheet.contentItem, "card")))
+            mouseClick(findChild(sheet.contentItem, "closeButton"))
+            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            verifyListsUsable(page)
+            TestSupport.nmSim(["remove-ap", "Study-Secure"])
+            TestSupport.nmSim(["remove-ap", ssid])
+        }
+
+        // The keyboard's own keys are its style's business.
+        function insideKeyboard(sheet, item) {
+            const area = findChild(sheet.contentItem, "keyboardArea")
+            for (let parent = item; parent; parent = parent.parent) {
+                if (parent === area)
+                    return true
+            }
+            return false
         }
     }
 }
