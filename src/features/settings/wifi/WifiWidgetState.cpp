@@ -246,8 +246,13 @@ void WifiWidgetState::loadSavedNetworks()
     // not take) is left out; the others are listed.
     QStringList ssids;
     QHash<QString, QStringList> index;
+    QSet<QString> stillDeleting;
     const QString wireless = QStringLiteral("802-11-wireless");
     for (const NmSavedConnection &saved : m_nm.savedConnections()) {
+        if (m_deletedProfiles.contains(saved.path)) {
+            stillDeleting.insert(saved.path);
+            continue;
+        }
         if (!saved.settings) {
             logOnce(saved.path, QStringLiteral("saved profile left out: no settings"));
             continue;
@@ -267,6 +272,8 @@ void WifiWidgetState::loadSavedNetworks()
         ssids.append(setting->wireless.ssid);
         index[setting->wireless.ssid].append(saved.path);
     }
+    // A deleted profile libnm no longer lists is gone for good.
+    m_deletedProfiles = stillDeleting;
     // Under the available list the new saved list waits for the next rebuild.
     m_savedNetworks = ssids;
     m_savedConnections = index;
@@ -596,9 +603,11 @@ void WifiWidgetState::confirmForget(const QString &ssid)
     // refused Delete is reported; the next refresh shows that profile again.
     const QStringList profiles = m_savedConnections.take(ssid);
     for (const QString &profile : profiles) {
-        m_nm.deleteConnection(profile, this, [this, ssid](const NmCallResult &result) {
+        m_deletedProfiles.insert(profile);
+        m_nm.deleteConnection(profile, this, [this, ssid, profile](const NmCallResult &result) {
             if (result.ok())
                 return;
+            m_deletedProfiles.remove(profile);
             qWarning().noquote() << "Wi-Fi: Delete for" << ssid << "refused:" << result.error->name
                                  << result.error->message;
             showMessage(QStringLiteral("Could not forget ") + ssid);

@@ -254,6 +254,9 @@ private:
     std::optional<PairedNetwork> m_pairedNetwork;
     quint32 m_lastDeviceState = 0; // unknown
     QHash<QString, QStringList> m_savedConnections;
+    // Profiles deleted by Forget, left out of the saved list until libnm's
+    // cache no longer holds them, so a refresh in between cannot bring one back.
+    QSet<QString> m_deletedProfiles;
 
     QTimer m_watcher;
     QTimer m_refresher;
