@@ -29,6 +29,7 @@ cat > "$expected" <<'LIST'
 644 /usr/share/doc/orvek-shell/README.md
 644 /usr/share/doc/orvek-shell/changelog.gz
 644 /usr/share/doc/orvek-shell/copyright
+644 /usr/share/lintian/overrides/orvek-shell
 644 /usr/share/man/man1/orvek-shell.1.gz
 644 /usr/share/polkit-1/rules.d/50-orvek-shell.rules
 LIST

@@ -44,6 +44,9 @@ drwxr-xr-x root/root ./usr/share/doc/orvek-shell/
 -rw-r--r-- root/root ./usr/share/doc/orvek-shell/README.md
 -rw-r--r-- root/root ./usr/share/doc/orvek-shell/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/orvek-shell/copyright
+drwxr-xr-x root/root ./usr/share/lintian/
+drwxr-xr-x root/root ./usr/share/lintian/overrides/
+-rw-r--r-- root/root ./usr/share/lintian/overrides/orvek-shell
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/orvek-shell.1.gz
@@ -67,7 +70,7 @@ echo "Depends: $depends"
 for package in libqt6core6 libqt6gui6 libqt6qml6 libqt6quick6 libqt6dbus6 libnm0 libqrcodegencpp1 \
                libqt6opengl6 qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts \
                qml6-module-qtquick-shapes qml6-module-qtquick-virtualkeyboard qt6-virtualkeyboard-plugin \
-               fonts-noto-color-emoji polkitd systemd; do
+               fonts-noto-color-emoji libgl1-mesa-dri polkitd systemd; do
   grep -qE "(^|, )$package( |,|$)" <<< "$depends" || fail "Depends lacks $package"
 done
 
@@ -90,12 +93,31 @@ grep -qx 'ExecStart=/usr/bin/orvek-shell' "$work/root/lib/systemd/system/orvek-s
 if readelf -S "$work/root/usr/bin/orvek-shell" | grep -q '\.debug_info'; then
   fail "the packaged binary is not stripped"
 fi
+# Built with Debian's hardening flags: every compiler command of the shell
+# has them, and the binary shows full RELRO (relro and bind-now) and the
+# stack protector.
+commands=$(cd "$build" && ninja -t commands src/orvek-shell)
+grep -qE '(^| )-c ' <<< "$commands" || fail "no compiler commands for the shell in $build"
+for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Werror=format-security; do
+  unflagged=$(grep -E '(^| )-c ' <<< "$commands" | grep -c -v -- " $flag " || true)
+  ((unflagged == 0)) || fail "$unflagged compiler commands of the shell lack $flag"
+done
+tail -n 1 <<< "$commands" | grep -q -- '-Wl,-z,relro -Wl,-z,now' || fail "the shell is not linked with -z relro -z now"
+binary="$work/root/usr/bin/orvek-shell"
+# (Read whole first: grep -q would cut readelf off, a failure under pipefail.)
+grep -q 'GNU_RELRO' <<< "$(readelf -lW "$binary")" || fail "the binary has no RELRO segment"
+grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<< "$(readelf -dW "$binary")" \
+  || fail "the binary is not linked with -z now"
+grep -q ' __stack_chk_fail' <<< "$(readelf --dyn-syms -W "$binary")" || fail "the binary has no stack protector"
 
-# lintian: neither errors nor warnings (the README lists the informational
-# tags left).
-lintian --fail-on error,warning --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 \
+# lintian: neither errors nor warnings nor hardening tags (the README lists
+# the informational tags left; the one override says why).
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 \
   || { cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings"; }
 cat "$work/lintian.log"
+if grep -E ' hardening-' "$work/lintian.log"; then
+  fail "lintian finds the build's hardening incomplete"
+fi
 
 if ((failures)); then
   echo "$failures check(s) failed" >&2
