@@ -4,6 +4,7 @@
 # lacks) in build-asan/, with every report fatal. The fuzz targets' seed
 # corpora are replayed as tests of the same run. Suppressions, each with its
 # reason, are in tests/sanitizers/; only Qt, GLib and their kin are there.
+# Arguments go to ctest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVEK_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -30,6 +31,6 @@ export QT_QUICK_BACKEND=software
 unset DBUS_SESSION_BUS_ADDRESS
 start=$SECONDS
 status=0
-ctest --test-dir "$build" --output-on-failure -j2 --timeout 900 || status=$?
+ctest --test-dir "$build" --output-on-failure -j2 --timeout 900 "$@" || status=$?
 echo "Sanitizer run: $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
 exit "$status"
