@@ -15,7 +15,7 @@ Parameters (all optional):
   scale_paired, biosensor_paired   start paired (false)
 
 Test control lives on org.freedesktop.DBus.Mock (see sim/README.md and
-sim/orvek-cm): SetReply, SetReplyTimed, StartScaleSession, SetHealth,
+sim/orvek-cm): SetReply, SetReplyTimed, SetReplyHeld, Release, StartScaleSession, SetHealth,
 Announce, Advertise, Flood, ResetState, GetLaunch, Exit.
 
 The interface name, the signatures of the signals it sends, of its methods
@@ -147,12 +147,12 @@ def _log_call(self, member, args):
     self.MethodCalled(member, args)
 
 
-def _install_method(self, member, mode, delay_ms=0, times=0):
+def _install_method(self, member, mode, delay_ms=0, times=0, held=False):
     '''(Re)define a pairing method so that it answers in the given mode,
-    delay_ms after the call arrives; with times > 0 only the next `times`
-    calls do, and later ones answer "true" at once again. The answer goes out
-    through dbus-python's asynchronous reply callbacks, so a call can wait or
-    stay unanswered.'''
+    delay_ms after the call arrives, or when Release asks for it if held;
+    with times > 0 only the next `times` calls do, and later ones answer
+    "true" at once again. The answer goes out through dbus-python's
+    asynchronous reply callbacks, so a call can wait or stay unanswered.'''
     in_sig, out_sig = PAIRING_METHODS[member]
     if mode == 'string':
         out_sig = WRONG_REPLY_SIGNATURE
@@ -182,7 +182,9 @@ def _install_method(self, member, mode, delay_ms=0, times=0):
                 _after_call(obj, member)
             ok('true' if mode == 'string' else mode == 'true')
 
-        if delay_ms > 0:
+        if held:
+            obj.held.setdefault(member, []).append(answer)
+        elif delay_ms > 0:
             # Not in obj.timers: ResetState must not leave a call without its answer.
             GLib.timeout_add(delay_ms, lambda: answer() and False)
         else:
@@ -276,6 +278,7 @@ def load(mock, parameters):
     mock.timers = set()
     mock.floods = []
     mock.unanswered = []
+    mock.held = {}               # member -> answers waiting for Release
     mock.generation = 0
     _initial_state(mock)
     _declare_signals(mock)
@@ -311,6 +314,29 @@ def SetReplyCounted(self, member, mode, delay_ms, times):
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='ss', out_signature='')
+def SetReplyHeld(self, member, mode):
+    '''Make a pairing method hold each call until Release(member), then
+    answer it in the given mode (as SetReplyTimed) with its follow-ups.'''
+    if member not in PAIRING_METHODS:
+        raise _invalid('unknown method ' + member)
+    if mode not in REPLY_MODES or mode == 'never':
+        raise _invalid('unknown mode ' + mode)
+    _install_method(self, member, mode, held=True)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='s', out_signature='u')
+def Release(self, member):
+    '''Answer the calls of a method that SetReplyHeld holds, oldest first;
+    returns how many were answered.'''
+    if member not in PAIRING_METHODS:
+        raise _invalid('unknown method ' + member)
+    answers = self.held.pop(member, [])
+    for answer in answers:
+        answer()
+    return dbus.UInt32(len(answers))
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='ss', out_signature='')
 def SetReply(self, member, mode):
     '''SetReplyTimed without delay.'''
     SetReplyTimed(self, member, mode, 0)
@@ -325,8 +351,8 @@ def _stop_floods(self):
 def ResetState(self):
     '''Back to the state after start: replies, properties, no pending
     signals, empty call log (the periodic demo signals go on). Calls that
-    are waiting for a delayed answer still get it; calls left unanswered
-    ("never") stay so.'''
+    are waiting for a delayed answer still get it; held calls wait for
+    Release; calls left unanswered ("never") stay so.'''
     for source in self.timers:
         GLib.source_remove(source)
     self.timers.clear()

@@ -4,37 +4,234 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QDebug>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QVariantMap>
+#include <optional>
+
+namespace BusProbeTypes {
+
+// The service's (ss) and (duqbb), for signals sent without orvek-cm.
+struct Device
+{
+    QString name;
+    QString id;
+};
+
+struct Reading
+{
+    double weight = 0;
+    quint32 unit = 0;
+    quint16 contact = 0;
+    bool inProgress = false;
+    bool complete = false;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Device &device)
+{
+    argument.beginStructure();
+    argument << device.name << device.id;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Device &device)
+{
+    argument.beginStructure();
+    argument >> device.name >> device.id;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Reading &reading)
+{
+    argument.beginStructure();
+    argument << reading.weight << reading.unit << reading.contact << reading.inProgress << reading.complete;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Reading &reading)
+{
+    argument.beginStructure();
+    argument >> reading.weight >> reading.unit >> reading.contact >> reading.inProgress >> reading.complete;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace BusProbeTypes
+
+Q_DECLARE_METATYPE(BusProbeTypes::Device)
+Q_DECLARE_METATYPE(BusProbeTypes::Reading)
 
 namespace BusProbe {
 
 namespace {
+
+using BusProbeTypes::Device;
+using BusProbeTypes::Reading;
+
+// Generous: a loaded machine may take seconds to schedule the stand-in.
+constexpr int callTimeoutMs = 60000;
+
+const QString cmService = QStringLiteral("com.Orvek.Connectivity.Manager");
+const QString cmPath = QStringLiteral("/com/Orvek/Connectivity/Manager");
+const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+
+QDBusMessage callAndWait(const QDBusMessage &call)
+{
+    QDBusPendingCallWatcher watcher(QDBusConnection::systemBus().asyncCall(call, callTimeoutMs));
+    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
+    if (!watcher.isFinished() && !finished.wait(callTimeoutMs))
+        return {};
+    return watcher.reply();
+}
 
 QDBusMessage busCall(const QString &interface, const QString &method, const QVariantList &arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                        QStringLiteral("/org/freedesktop/DBus"), interface, method);
     call.setArguments(arguments);
-    QDBusPendingCallWatcher watcher(QDBusConnection::systemBus().asyncCall(call));
-    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-    if (!watcher.isFinished() && !finished.wait(10000))
-        return {};
-    return watcher.reply();
+    return callAndWait(call);
+}
+
+// A method of the stand-in's control interface; true when it answered.
+bool control(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(cmService, cmPath, mockInterface, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = callAndWait(call);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    qWarning().noquote() << "orvek-cm" << method << "failed:" << reply.errorName() << reply.errorMessage();
+    return false;
+}
+
+// A whole number as orvek-cm reads one (decimal, or 0x for hex).
+std::optional<quint32> number(const QString &word)
+{
+    bool ok = false;
+    const quint32 value = word.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? word.mid(2).toUInt(&ok, 16)
+                                                                                     : word.toUInt(&ok, 10);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+std::optional<bool> flag(const QString &word)
+{
+    const QString w = word.toLower();
+    if (w == QLatin1String("true") || w == QLatin1String("1"))
+        return true;
+    if (w == QLatin1String("false") || w == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+// The body of one of the service's signals from orvek-cm's words, with the
+// signature the interface gives it; nothing when the words do not fit.
+std::optional<std::pair<QString, QVariant>> signalBody(const QString &member, const QStringList &words)
+{
+    if (member == QLatin1String("ScaleHealth") || member == QLatin1String("BiosensorHealth")) {
+        const auto code = words.size() == 1 ? number(words[0]) : std::nullopt;
+        if (!code)
+            return std::nullopt;
+        return std::pair { QStringLiteral("u"), QVariant::fromValue(*code) };
+    }
+    if (member == QLatin1String("AvailableScales") || member == QLatin1String("AvailableBiosensors")) {
+        QList<Device> devices;
+        for (const QString &word : words) {
+            const qsizetype at = word.indexOf(QLatin1Char('='));
+            devices.append(at < 0 ? Device { word, QString() } : Device { word.left(at), word.mid(at + 1) });
+        }
+        return std::pair { QStringLiteral("a(ss)"), QVariant::fromValue(devices) };
+    }
+    if (member == QLatin1String("ScaleData") && words.size() == 5) {
+        bool weightOk = false;
+        const double weight = words[0].toDouble(&weightOk);
+        const auto unit = number(words[1]);
+        const auto contact = number(words[2]);
+        const auto inProgress = flag(words[3]);
+        const auto complete = flag(words[4]);
+        if (!weightOk || !unit || !contact || *contact > 0xFFFF || !inProgress || !complete)
+            return std::nullopt;
+        return std::pair { QStringLiteral("(duqbb)"),
+                           QVariant::fromValue(Reading { weight, *unit, quint16(*contact), *inProgress, *complete }) };
+    }
+    return std::nullopt;
+}
+
+// The commands sent without orvek-cm; nothing for the others (and for words
+// orvek-cm would refuse, so that it says why).
+std::optional<bool> direct(const QStringList &arguments)
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<Device>();
+        qDBusRegisterMetaType<QList<Device>>();
+        qDBusRegisterMetaType<Reading>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    static const QStringList modes { "true", "false", "string", "error", "never" };
+
+    if (arguments.isEmpty())
+        return std::nullopt;
+    const QString &command = arguments[0];
+    if (command == QLatin1String("reset") && arguments.size() == 1)
+        return control(QStringLiteral("ResetState"), {});
+    if (command == QLatin1String("release") && arguments.size() == 2)
+        return control(QStringLiteral("Release"), { arguments[1] });
+    if (command == QLatin1String("reply") && arguments.size() >= 3 && modes.contains(arguments[2])) {
+        quint32 delayMs = 0;
+        bool held = false;
+        for (qsizetype i = 3; i < arguments.size(); ++i) {
+            if (arguments[i] == QLatin1String("--held")) {
+                held = true;
+            } else if (arguments[i] == QLatin1String("--delay-ms") && i + 1 < arguments.size()) {
+                const auto delay = number(arguments[++i]);
+                if (!delay)
+                    return std::nullopt;
+                delayMs = *delay;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (held)
+            return delayMs == 0 ? control(QStringLiteral("SetReplyHeld"), { arguments[1], arguments[2] })
+                                : std::optional<bool>();
+        return control(QStringLiteral("SetReplyTimed"), { arguments[1], arguments[2], QVariant::fromValue(delayMs) });
+    }
+    if (command == QLatin1String("emit") && arguments.size() >= 2) {
+        const QStringList words = arguments.mid(2);
+        for (const QString &word : words)
+            if (word.startsWith(QLatin1String("--")))
+                return std::nullopt; // other signatures, paths and senders: orvek-cm's business
+        const auto body = signalBody(arguments[1], words);
+        if (!body)
+            return std::nullopt;
+        return control(QStringLiteral("EmitSignalDetailed"),
+                       { cmService, arguments[1], body->first, QVariantList { body->second },
+                         QVariantMap { { QStringLiteral("path"), cmPath } } });
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 bool cm(const QStringList &arguments, QString *output)
 {
+    if (const std::optional<bool> done = direct(arguments)) {
+        if (output)
+            output->clear();
+        return *done;
+    }
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QSignalSpy finished(&process, &QProcess::finished);
     process.start(QStringLiteral(ORVEK_CM), arguments);
-    if (!finished.wait(20000))
+    if (!finished.wait(callTimeoutMs))
         return false;
     if (output)
         *output = QString::fromUtf8(process.readAllStandardOutput());
