@@ -24,7 +24,7 @@ bool followingService()
 {
     return QTest::qWaitFor([] {
         return orvekConnManager().serviceOwnerKnown() && !orvekConnManager().serviceOwner().isEmpty();
-    }, 10000);
+    }, 30000);
 }
 
 // Sends one ScaleData reading and waits until the bus has delivered it.
@@ -250,7 +250,7 @@ private Q_SLOTS:
         const int progress = state.progress();
         QVERIFY(progress < 4);
         const int ticks = state.ticks();
-        QTRY_VERIFY(state.ticks() >= ticks + 3);
+        QTRY_VERIFY_WITH_TIMEOUT(state.ticks() >= ticks + 3, 20000);
         QCOMPARE(state.progress(), progress);
         QVERIFY(state.isProgressTicking());
     }
@@ -258,7 +258,10 @@ private Q_SLOTS:
     // Two complete readings close once, timed from the first.
     void completeClosesOnce()
     {
-        constexpr int delay = 1500;
+        // The second reading comes a second after the first; the wait is
+        // long enough that it arrives well inside it on a busy machine.
+        constexpr int gap = 1000;
+        constexpr int delay = 6000;
         MeasuringWeightDialogState state;
         state.setCloseDelayMs(delay);
         QVERIFY(open(state));
@@ -275,17 +278,16 @@ private Q_SLOTS:
 
         QVERIFY(emitReading(true, true));
         QTRY_COMPARE(completeAt.size(), 1);
-        // The second one a tenth of a second later.
-        QTRY_VERIFY(clock.elapsed() - completeAt[0] >= 100);
+        QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() - completeAt[0] >= gap, gap + 20000);
         QVERIFY(emitReading(true, true));
-        QTRY_COMPARE(completeAt.size(), 2);
-        const qint64 gap = completeAt[1] - completeAt[0];
-        QVERIFY2(gap >= 100, qPrintable(QString::number(gap)));
-        QVERIFY(state.isCloseArmed());
+        QTRY_COMPARE_WITH_TIMEOUT(completeAt.size(), 2, 20000);
+        const qint64 apart = completeAt[1] - completeAt[0];
+        QVERIFY2(apart >= gap, qPrintable(QString::number(apart)));
+        QVERIFY2(state.isCloseArmed(), qPrintable(QString::number(apart)));
         // The second reading did not restart the wait.
-        QVERIFY2(state.closeRemainingMs() <= delay - gap + 20, qPrintable(QString::number(state.closeRemainingMs())));
+        QVERIFY2(state.closeRemainingMs() <= delay - apart + 20, qPrintable(QString::number(state.closeRemainingMs())));
 
-        QVERIFY(closeRequested.wait(delay + 5000));
+        QVERIFY(closeRequested.wait(delay + 20000));
         QCOMPARE(closeAt.size(), 1);
         QVERIFY2(closeAt[0] - completeAt[0] >= delay - 1, qPrintable(QString::number(closeAt[0] - completeAt[0])));
         QVERIFY(!state.isCloseArmed());

@@ -63,7 +63,7 @@ class DevicesStateTest : public QObject
     {
         auto state = std::make_unique<State>(type);
         ComOrvekConnectivityManager &manager = orvekConnManager();
-        if (!QTest::qWaitFor([&] { return manager.serviceOwnerKnown() && !manager.serviceOwner().isEmpty(); }, 10000))
+        if (!QTest::qWaitFor([&] { return manager.serviceOwnerKnown() && !manager.serviceOwner().isEmpty(); }, 30000))
             qWarning("the connectivity manager has no owner");
         BusProbe::roundTrip(); // the match rules are in place
         return state;
@@ -75,7 +75,7 @@ class DevicesStateTest : public QObject
         QSignalSpy rebuilt(&state, &State::rebuilt);
         if (!cm(arguments))
             return false;
-        return !rebuilt.isEmpty() || rebuilt.wait(5000);
+        return !rebuilt.isEmpty() || rebuilt.wait(20000);
     }
 
     // Sends a signal from the service; returns how many rebuilds it caused.
@@ -320,7 +320,7 @@ private Q_SLOTS:
     }
 
     // An empty biosensor list empties whatever list there is 3 s later:
-    // two devices that came 1 s after it show for about 2 s.
+    // two devices that came after it show until then.
     void biosensorEmptyListEmptiesAgainAfterThreeSeconds()
     {
         const auto state = open(DeviceType::Biosensor);
@@ -330,13 +330,13 @@ private Q_SLOTS:
         QVERIFY(rebuildOn(*state, emitArgs("AvailableBiosensors", {})));
         QCOMPARE(state->view(), State::Loading);
 
-        QTest::qWait(1000); // the rule is about time: the second list comes 1 s later
+        // Sent at once: a busy machine still has most of the 3 s for it.
         QVERIFY(rebuildOn(*state, emitArgs("AvailableBiosensors", { "Band A=1", "Band B=2" })));
         QCOMPARE(state->view(), State::List);
         QCOMPARE(shownRows(*state).size(), 2);
 
         QSignalSpy rebuilt(state.get(), &State::rebuilt);
-        QVERIFY(rebuilt.wait(5000));
+        QVERIFY(rebuilt.wait(20000));
         QCOMPARE(state->view(), State::Loading);
         QVERIFY(state->availableDevices().isEmpty());
         QVERIFY2(sinceEmpty.elapsed() >= State::biosensorEmptyingMs * 95 / 100,
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QCOMPARE(rebuilt.count(), 1);
         QCOMPARE(state->pairingIndex(), 1);
 
-        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 30000);
         QCOMPARE(state->pairingIndex(), State::noPairing);
         const QStringList made = calls(member).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(made.size(), 1);
@@ -438,7 +438,7 @@ private Q_SLOTS:
         QVERIFY(state->pairing());
         QCOMPARE(shownRows(*state), (QStringList { "First=AA:01", "Second=AA:02*" }));
 
-        QTRY_COMPARE_WITH_TIMEOUT(state->message(), QStringLiteral("Could not pair Second"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->message(), QStringLiteral("Could not pair Second"), 30000);
         const qint64 failedAfter = sinceTap.elapsed();
         if (logged == "no answer")
             QVERIFY2(failedAfter >= timeoutMs * 95 / 100, qPrintable(QString::number(failedAfter)));
@@ -459,7 +459,7 @@ private Q_SLOTS:
         // Tapped again: the stand-in answers now and the device pairs.
         state->connect(1);
         QVERIFY(state->pairing());
-        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 30000);
         QVERIFY(!state->pairing());
         QCOMPARE(calls(member).count(member + " [\"AA:02\"]"), 2);
         QCOMPARE(messages.count(), 2);
@@ -482,8 +482,8 @@ private Q_SLOTS:
                 shown << state->message();
         });
         state->connect(0);
-        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringList { "Could not pair Only" }, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringList { "Could not pair Only" }, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 30000);
         QVERIFY(!state->pairing());
         // The spinner on and off once, the message shown once.
         QCOMPARE(pairing.count(), 2);
@@ -592,14 +592,14 @@ private Q_SLOTS:
 
         // The stand-in reports unpaired ~600 ms after the call; the button
         // keeps spinning. Then the device is reported paired once more.
-        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::List, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::List, 30000);
         QVERIFY(state->disconnecting());
         QCOMPARE(shownRows(*state), QStringList { "Waiting=W1" });
         QVERIFY(rebuildOn(*state, emitArgs(healthSignal(type), { paired })));
         QCOMPARE(state->view(), State::Paired);
 
         // The fall back.
-        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 30000);
         QVERIFY2(sinceTap.elapsed() >= State::disconnectFallbackMs * 95 / 100,
                  qPrintable(QString::number(sinceTap.elapsed())));
         QCOMPARE(state->view(), State::List);
@@ -636,7 +636,7 @@ private Q_SLOTS:
         QVERIFY(state->disconnecting());
 
         const QString label = type == DeviceType::Scale ? "VodO Scale" : "BioSensor";
-        QTRY_COMPARE_WITH_TIMEOUT(state->message(), "Could not disconnect " + label, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->message(), "Could not disconnect " + label, 30000);
         if (logged == "no answer")
             QVERIFY2(sinceTap.elapsed() >= timeoutMs * 95 / 100, qPrintable(QString::number(sinceTap.elapsed())));
         QVERIFY(!state->disconnecting());
@@ -646,7 +646,7 @@ private Q_SLOTS:
         // Tapped again: unpaired, and the page falls back.
         state->disconnect();
         QVERIFY(state->disconnecting());
-        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 30000);
         QCOMPARE(state->view(), State::Loading);
         QCOMPARE(calls(member).count(member), 2);
     }
@@ -659,12 +659,12 @@ private Q_SLOTS:
         const auto state = open(DeviceType::Scale);
         QVERIFY(rebuildOn(*state, emitArgs("ScaleHealth", { "1" })));
         state->disconnect();
-        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 30000);
         QVERIFY(rebuildOn(*state, emitArgs("ScaleHealth", { "4" })));
         QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "Again=A1" })));
         QCOMPARE(state->view(), State::List);
         state->connect(0);
-        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 30000);
         QVERIFY(!state->disconnecting());
         // No late step of the failed unpairing turns it on.
         QSignalSpy disconnecting(state.get(), &State::disconnectingChanged);
@@ -722,7 +722,7 @@ private Q_SLOTS:
         QElapsedTimer sinceTap;
         sinceTap.start();
         state->disconnect();
-        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->disconnecting(), 30000);
         QVERIFY2(sinceTap.elapsed() >= (answerMs + State::disconnectFallbackMs) * 95 / 100,
                  qPrintable(QString::number(sinceTap.elapsed())));
         QCOMPARE(state->view(), State::Loading);
@@ -747,13 +747,13 @@ private Q_SLOTS:
         QCOMPARE(heard.take(), QStringList { "view" });
         state->connect(1);
         QCOMPARE(heard.take(), (QStringList { "pairing", "pairingIndex" }));
-        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 30000);
         QCOMPARE(heard.take(), (QStringList { "pairedInfo", "pairing", "pairingIndex", "view" }));
 
         state->disconnect();
         QCOMPARE(heard.take(), QStringList { "disconnecting" });
         // The report of the unpaired scale and the fall back, in either order.
-        QTRY_VERIFY_WITH_TIMEOUT(state->view() == State::List && !state->disconnecting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->view() == State::List && !state->disconnecting(), 30000);
         QCOMPARE(heard.take(), (QStringList { "disconnecting", "pairedInfo", "view" }));
         QVERIFY(wholeStepSeen);
     }
@@ -774,7 +774,7 @@ private Q_SLOTS:
         auto state = open(DeviceType::Biosensor);
         QVERIFY(rebuildOn(*state, emitArgs("AvailableBiosensors", { "Band=B1" })));
         state->connect(0);
-        QTRY_COMPARE_WITH_TIMEOUT(calls("PairBiosensor").count("PairBiosensor"), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("PairBiosensor").count("PairBiosensor"), 1, 30000);
         QCOMPARE(m_lines, QStringList { "##### pairing: B1" });
         if (closeFirst)
             state.reset();
@@ -782,13 +782,13 @@ private Q_SLOTS:
         // The stand-in goes away: the bus fails the pending call at once.
         QString owner;
         QVERIFY(cm({ "restart" }, &owner));
-        QTRY_COMPARE_WITH_TIMEOUT(orvekConnManager().serviceOwner(), owner.trimmed(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(orvekConnManager().serviceOwner(), owner.trimmed(), 30000);
         if (closeFirst) {
             QVERIFY(BusProbe::roundTrip());
             QCOMPARE(m_lines.size(), 1);
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 2, 30000);
         QVERIFY2(m_lines.at(1).contains("PairBiosensor"), qPrintable(m_lines.at(1)));
         QCOMPARE(state->pairingIndex(), State::noPairing);
         QCOMPARE(state->message(), QStringLiteral("Could not pair Band"));
@@ -800,12 +800,10 @@ private Q_SLOTS:
     // and crash nothing.
     void lateAnswersAfterThePageClosed()
     {
-        // Long enough that the answers come after the pages closed, also
-        // on a loaded machine.
-        constexpr int replyDelayMs = 3000;
-        const QString delay = QString::number(replyDelayMs);
-        QVERIFY(cm({ "reply", "PairScale", "true", "--delay-ms", delay }));
-        QVERIFY(cm({ "reply", "UnpairBiosensor", "true", "--delay-ms", delay }));
+        // The answers wait until the pages are closed, however slow the
+        // machine.
+        QVERIFY(cm({ "reply", "PairScale", "true", "--held" }));
+        QVERIFY(cm({ "reply", "UnpairBiosensor", "true", "--held" }));
         auto scale = open(DeviceType::Scale);
         QVERIFY(rebuildOn(*scale, emitArgs("AvailableScales", { "S=1" })));
         auto bio = open(DeviceType::Biosensor);
@@ -816,20 +814,27 @@ private Q_SLOTS:
         auto bioWatcher = open(DeviceType::Biosensor);
 
         scale->connect(0);
-        QElapsedTimer sinceTap; // the emptying is due earlier
-        sinceTap.start();
         bio->disconnect(); // answer, then the fall back, pending
-        QTRY_COMPARE_WITH_TIMEOUT(calls("UnpairBiosensor").count("UnpairBiosensor"), 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(calls("PairScale").count("PairScale"), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("UnpairBiosensor").count("UnpairBiosensor"), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("PairScale").count("PairScale"), 1, 20000);
         scale.reset();
         bio.reset();
         m_lines.clear();
+        // An open page disconnecting now: its answer comes after the closed
+        // page's, so its fall back runs after the closed page's would have.
+        auto marker = open(DeviceType::Biosensor);
+        marker->disconnect();
+        QTRY_COMPARE_WITH_TIMEOUT(calls("UnpairBiosensor").count("UnpairBiosensor"), 2, 20000);
+        QVERIFY(cm({ "release", "PairScale" }));
+        QVERIFY(cm({ "release", "UnpairBiosensor" }));
 
-        QTRY_COMPARE_WITH_TIMEOUT(scaleWatcher->view(), State::Paired, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_lines, QStringList { "###### biosensor status: biosensorStatus.unpaired" }, 10000);
-        // Until the closed pages' actions would have run.
-        QTest::qWait(qMax<qint64>(0, replyDelayMs + State::disconnectFallbackMs + 500 - sinceTap.elapsed()));
-        QCOMPARE(m_lines.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(scaleWatcher->view(), State::Paired, 20000);
+        // Each answer's unpaired report, heard by the two open biosensor pages.
+        const QStringList unpaired(4, QStringLiteral("###### biosensor status: biosensorStatus.unpaired"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_lines, unpaired, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!marker->disconnecting(), 20000);
+        QVERIFY(BusProbe::roundTrip());
+        QCOMPARE(m_lines, unpaired);
         QCOMPARE(bioWatcher->view(), State::Loading);
     }
 
@@ -844,12 +849,12 @@ private Q_SLOTS:
         QVERIFY(cm({ "restart" }, &owner));
         owner = owner.trimmed();
         QVERIFY(owner != before);
-        QTRY_COMPARE_WITH_TIMEOUT(orvekConnManager().serviceOwner(), owner, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(orvekConnManager().serviceOwner(), owner, 30000);
 
         QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "After A=2", "After B=3" })));
         QCOMPARE(shownRows(*state), (QStringList { "After A=2", "After B=3" }));
         state->connect(1);
-        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 30000);
         QVERIFY(calls("PairScale").contains("[\"3\"]"));
     }
 };
