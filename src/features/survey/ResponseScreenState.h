@@ -84,6 +84,8 @@ public:
     QColor nextColor() const;
     ChoiceListModel *options() { return &m_options; }
     bool hintRunning() const { return m_hintTimer.isActive(); }
+    // Milliseconds until the hint's next tick (-1 when it is not running).
+    int hintRemainingMs() const { return m_hintTimer.remainingTime(); }
     // The screen asked for another page; later taps are ignored.
     bool isLeaving() const { return m_leaving; }
 

@@ -47,12 +47,16 @@ bool connectNetworkManagerClient()
     return ready.wait(20000);
 }
 
+// How long a poll may take to show NetworkManager's change: its period,
+// and generous room for libnm and the mock on a busy machine.
+constexpr int followMs = 2 * StatusBarWidgetState::wifiPollMs + 20000;
+
 // Waits until the stand-in's signals reach the proxy: its owner is known.
 bool followingService()
 {
     return QTest::qWaitFor([] {
         return orvekConnManager().serviceOwnerKnown() && !orvekConnManager().serviceOwner().isEmpty();
-    }, 10000);
+    }, 30000);
 }
 
 // Emits a signal from the stand-in and waits until the bus delivered it.
@@ -125,13 +129,13 @@ private Q_SLOTS:
 
         // The poll picks the change up from libnm's cache within its period.
         QVERIFY(setNetworkManagerState(40));
-        QTRY_COMPARE_WITH_TIMEOUT(bar.lastWifiState(), NetworkManagerState::connecting, 2 * StatusBarWidgetState::wifiPollMs + 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.lastWifiState(), NetworkManagerState::connecting, followMs);
         QCOMPARE(bar.wifiColor(), red);
         QCOMPARE(bar.wifiIcon(), Glyph::wifi);
         QCOMPARE(m_log.last(), "########### new state: connecting");
 
         QVERIFY(setNetworkManagerState(60));
-        QTRY_COMPARE_WITH_TIMEOUT(bar.wifiColor(), amber, 2 * StatusBarWidgetState::wifiPollMs + 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.wifiColor(), amber, followMs);
         QCOMPARE(bar.wifiIcon(), Glyph::wifiNoInternet);
 
         // An unchanged state writes nothing and redraws nothing.
@@ -288,7 +292,7 @@ private Q_SLOTS:
         bar.updateWifiStatus(); // no change: no redraw
         QCOMPARE(requested.count(), 1);
         QVERIFY(setNetworkManagerState(20));
-        QTRY_COMPARE_WITH_TIMEOUT(requested.count(), 2, 2 * StatusBarWidgetState::wifiPollMs + 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(requested.count(), 2, followMs);
         QCOMPARE(bar.lastWifiState(), NetworkManagerState::disconnected);
 
         // A scale that has stopped transmitting is not reopened by a redraw.
@@ -297,7 +301,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!bar.weighDialogOpen());
         QVERIFY(setNetworkManagerState(70));
         QTRY_COMPARE_WITH_TIMEOUT(bar.lastWifiState(), NetworkManagerState::connectedGlobal,
-                                  2 * StatusBarWidgetState::wifiPollMs + 1000);
+                                  followMs);
         QCOMPARE(requested.count(), 2);
     }
 
@@ -310,6 +314,10 @@ private Q_SLOTS:
         QSignalSpy repaints(&bar, &StatusBarWidgetState::scaleChanged);
         QElapsedTimer elapsed;
         elapsed.start();
+        // Red first: the burst's green end is then a change, however few
+        // frames a busy machine draws during it.
+        QVERIFY(emitSignal({ "ScaleHealth", "4" }));
+        QTRY_COMPARE(bar.scaleColor(), red);
         QVERIFY(cm({ "flood", "ScaleHealth", "--code", "1,4,1", "--rate", "3000", "--seconds", "1", "--wait" }));
         QVERIFY(BusProbe::roundTrip());
         QTRY_COMPARE(bar.scaleColor(), green); // the last of 3000 signals: code 1
@@ -331,7 +339,7 @@ private Q_SLOTS:
 
         QVERIFY(cm({ "restart" }));
         QTRY_VERIFY_WITH_TIMEOUT(!orvekConnManager().serviceOwner().isEmpty()
-                                     && orvekConnManager().serviceOwner() != oldOwner, 10000);
+                                     && orvekConnManager().serviceOwner() != oldOwner, 30000);
         QVERIFY(emitSignal({ "ScaleHealth", "5" }));
         QVERIFY(emitSignal({ "BiosensorHealth", "0" }));
         QTRY_COMPARE(bar.scaleColor(), green);

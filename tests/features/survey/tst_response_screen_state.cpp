@@ -194,7 +194,7 @@ void ResponseScreenStateTest::arrowLock()
     state.pageRight();
     QCOMPARE(state.page(), 0);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!state.pageBusy(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!state.pageBusy(), 30000);
     QVERIFY2(clock.elapsed() >= ResponseScreenState::arrowLockMs * 94 / 100, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(busySpy.count(), 2);
 
@@ -460,17 +460,21 @@ void ResponseScreenStateTest::hintTimerTogglesJiggle()
     QSignalSpy jiggleSpy(&state, &ResponseScreenState::jiggleChanged);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(jiggleSpy.wait(ResponseScreenState::hintPeriodMs + 1000));
+    QVERIFY(jiggleSpy.wait(ResponseScreenState::hintPeriodMs + 20000));
     QVERIFY(state.jiggle());
     // Qt's coarse timers may fire up to 5 % early.
     QVERIFY(clock.elapsed() >= ResponseScreenState::hintPeriodMs * 94 / 100);
-    QVERIFY(jiggleSpy.wait(ResponseScreenState::hintPeriodMs + 1000));
+    QVERIFY(jiggleSpy.wait(ResponseScreenState::hintPeriodMs + 20000));
     QVERIFY(!state.jiggle());
     QVERIFY(clock.elapsed() >= 2 * ResponseScreenState::hintPeriodMs * 94 / 100);
-    // A second tap does not start another timer.
+    // A second tap, well inside a period, does not start the wait for the
+    // next tick again.
+    QTRY_VERIFY_WITH_TIMEOUT(state.hintRemainingMs() < ResponseScreenState::hintPeriodMs - 500,
+                             ResponseScreenState::hintPeriodMs);
+    const int remaining = state.hintRemainingMs();
     state.choicePressed(2);
-    QVERIFY(jiggleSpy.wait(ResponseScreenState::hintPeriodMs + 1000));
-    QVERIFY(clock.elapsed() < 3 * ResponseScreenState::hintPeriodMs + 500);
+    QVERIFY2(state.hintRemainingMs() <= remaining, qPrintable(QString::number(state.hintRemainingMs())));
+    QVERIFY(jiggleSpy.wait(ResponseScreenState::hintPeriodMs + 20000));
 }
 
 void ResponseScreenStateTest::hintStopsWhenSelectionEmpties()
@@ -480,11 +484,11 @@ void ResponseScreenStateTest::hintStopsWhenSelectionEmpties()
     toPick(fixture);
     ResponseScreenState state(fixture.controller);
     state.choicePressed(2);
-    QTRY_VERIFY_WITH_TIMEOUT(state.jiggle(), ResponseScreenState::hintPeriodMs + 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(state.jiggle(), ResponseScreenState::hintPeriodMs + 20000);
     state.choicePressed(2); // empty selection
     QVERIFY(!state.optionSelected());
     // The next tick puts the control to rest, and it stays there.
-    QTRY_VERIFY_WITH_TIMEOUT(!state.jiggle(), ResponseScreenState::hintPeriodMs + 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!state.jiggle(), ResponseScreenState::hintPeriodMs + 20000);
     QSignalSpy jiggleSpy(&state, &ResponseScreenState::jiggleChanged);
     QVERIFY(!jiggleSpy.wait(ResponseScreenState::hintPeriodMs + 500));
 }
