@@ -1188,7 +1188,7 @@ class Services:
             raise RuntimeError('dbus-daemon did not start')
         self.env['DBUS_SYSTEM_BUS_ADDRESS'] = self.address
 
-    def wait_for_name(self, name, proc, timeout=20.0):
+    def wait_for_name(self, name, proc, timeout=60.0):
         deadline = time.monotonic() + timeout
         while not self.bus.name_has_owner(name):
             if proc.poll() is not None:

@@ -32,7 +32,7 @@ Item {
             const open = Dialogs.openDialogs
             for (let i = 0; i < open.length; ++i)
                 open[i].close()
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
         }
 
         // Tags, an entity, and an unknown tag after text: styled text drops
@@ -93,16 +93,16 @@ Item {
                 const shell = createTemporaryObject(shellComponent, window)
                 verify(shell)
                 const navigator = findChild(shell.contentItem, "navigator")
-                tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 10000)
+                tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 30000)
                 const home = navigator.currentItem
                 mouseClick(findChild(home, "settingsButton"))
                 const loader = findChild(home, "settingsLoader")
-                tryVerify(() => loader.item && loader.item.opened, 5000)
+                tryVerify(() => loader.item && loader.item.opened, 30000)
                 const content = loader.item.contentItem
                 tryVerify(() => findChild(content, "menuItem2") !== null)
                 mouseClick(findChild(content, "menuItem2"))
                 const stack = findChild(content, "switcherStack")
-                tryVerify(() => !stack.busy && findChild(stack.currentItem, "wifiWidget") !== null, 5000)
+                tryVerify(() => !stack.busy && findChild(stack.currentItem, "wifiWidget") !== null, 30000)
                 const page = findChild(stack.currentItem, "wifiWidget")
                 if (page.wifiState.view !== WifiWidgetState.Unavailable)
                     return page

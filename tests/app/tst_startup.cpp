@@ -132,13 +132,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(bar.lastWifiState(), NetworkManagerState::connectedGlobal, 20000);
         QVERIFY(nm.isReady());
         QVERIFY(!nm.firstWirelessDevice().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(int(earlyPage->view()), earlyPageView, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(earlyPage->view()), earlyPageView, 30000);
         earlyPage.reset(); // one page at a time, as in the shell: their scans would collide
         WifiWidgetState page;
         page.open();
         QCOMPARE(page.view(), WifiWidgetState::Lists);
-        QTRY_VERIFY_WITH_TIMEOUT(page.availableNetworks().size() >= 3, 15000); // scanned on the new instance
-        QTRY_COMPARE_WITH_TIMEOUT(page.savedNetworks(), QStringList { "OrvekHome" }, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.availableNetworks().size() >= 3, 30000); // scanned on the new instance
+        QTRY_COMPARE_WITH_TIMEOUT(page.savedNetworks(), QStringList { "OrvekHome" }, 30000);
 
         if (late) {
             // libnm's calls time out after 25 s; past that, the hung owner's

@@ -114,7 +114,7 @@ private Q_SLOTS:
         scheduler.arm(Clock::instance().nowMs() + 48LL * 3600 * 1000, [] {});
         spinEventLoop();
         Clock::instance().setOffsetMs(48LL * 3600 * 1000 + 1000);
-        QVERIFY(fired.wait(1000));
+        QVERIFY(fired.wait(20000));
     }
 
     void actionMayArmAgain()

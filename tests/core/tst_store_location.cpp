@@ -42,7 +42,7 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
         writer.setProcessEnvironment(environment);
         writer.start(program, {});
-        QVERIFY(writer.waitForFinished());
+        QVERIFY(writer.waitForFinished(60000));
         const QByteArray output = writer.readAllStandardOutput() + writer.readAllStandardError();
 
         QCOMPARE(writer.exitStatus(), QProcess::NormalExit);

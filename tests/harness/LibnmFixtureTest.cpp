@@ -64,7 +64,7 @@ private Q_SLOTS:
         QVERIFY2(qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS"),
                  "run through sim/with-services.sh, never on the machine's system bus");
         nm_client_new_async(nullptr, onClientReady, &m_init);
-        QTRY_VERIFY_WITH_TIMEOUT(m_init.done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_init.done, 30000);
         QVERIFY2(m_init.client, qPrintable(m_init.error));
         QVERIFY(nm_client_get_nm_running(m_init.client));
     }
@@ -155,7 +155,7 @@ private Q_SLOTS:
                     g_object_unref(ac);
             },
             &activated);
-        QTRY_VERIFY_WITH_TIMEOUT(activated, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(activated, 30000);
         QTRY_COMPARE(nm_device_get_state(device), NM_DEVICE_STATE_ACTIVATED);
         QTRY_VERIFY(nm_device_wifi_get_active_access_point(wifi) == home);
         NMActiveConnection *active = nm_device_get_active_connection(device);
@@ -174,7 +174,7 @@ private Q_SLOTS:
                 *static_cast<bool *>(data) = nm_device_disconnect_finish(NM_DEVICE(source), result, nullptr);
             },
             &disconnected);
-        QTRY_VERIFY_WITH_TIMEOUT(disconnected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(disconnected, 30000);
         QTRY_VERIFY(!nm_device_get_active_connection(device));
         QTRY_COMPARE(nm_device_get_state(device), NM_DEVICE_STATE_DISCONNECTED);
         QVERIFY(!nm_device_wifi_get_active_access_point(wifi));

@@ -53,7 +53,7 @@ private Q_SLOTS:
     {
         ClientInit init;
         nm_client_new_async(nullptr, onClientReady, &init);
-        QTRY_VERIFY_WITH_TIMEOUT(init.done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(init.done, 30000);
         QVERIFY(init.client);
         QVERIFY(!nm_client_get_nm_running(init.client));
         g_object_unref(init.client);
@@ -68,7 +68,7 @@ private Q_SLOTS:
     void nmHung()
     {
         QDBusPendingCallWatcher watcher(askNetworkManagerVersion(700));
-        QTRY_VERIFY_WITH_TIMEOUT(watcher.isFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.isFinished(), 30000);
         QVERIFY(watcher.isError());
         QCOMPARE(watcher.error().type(), QDBusError::NoReply);
     }

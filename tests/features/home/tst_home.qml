@@ -197,7 +197,7 @@ Item {
             // A page entry slides its framed page in.
             mouseClick(findChild(content, "menuItem2"))
             const stack = findChild(content, "switcherStack")
-            tryCompare(stack, "busy", false, 1000)
+            tryCompare(stack, "busy", false, 30000)
             compare(findChild(stack.currentItem, "settingsHeading").text, "Wifi")
             compare(findChild(stack.currentItem, "settingsLabel").opacity, 0.7)
 

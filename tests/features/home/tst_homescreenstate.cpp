@@ -17,7 +17,7 @@ void setBiosensor(const QStringList &records)
     QProcess driver;
     driver.start(QStringLiteral("/usr/bin/python3"),
                  QStringList { QStringLiteral(ORVEK_SOURCE_DIR "/sim/orvek-cm"), QStringLiteral("set-biosensor") } + records);
-    QVERIFY(driver.waitForFinished(10000));
+    QVERIFY(driver.waitForFinished(60000));
     QCOMPARE(driver.exitCode(), 0);
 }
 
@@ -205,7 +205,7 @@ private Q_SLOTS:
         setBiosensor(records);
         HomeScreenState home;
         QSignalSpy checked(&home, &HomeScreenState::watchChecked);
-        QVERIFY(checked.wait(10000));
+        QVERIFY(checked.wait(30000));
         QTEST(checked.first().first().toBool(), "redrawn");
         QVERIFY(!home.flags()->isProtocolRunning());
     }

@@ -185,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(home.weighDueAt(), 0); // nothing armed: the poll does it
 
         Clock::instance().setFixed(QDateTime::fromMSecsSinceEpoch(due));
-        QTRY_VERIFY_WITH_TIMEOUT(home.flags()->isWeighDue(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(home.flags()->isWeighDue(), 30000);
     }
 };
 

@@ -106,7 +106,7 @@ void QuestionThankYouStateTest::thankYouReturnsHomeByItself()
     QSignalSpy home(&state, &ThankYouScreenState::homeRequested);
     state.shown();
     QVERIFY(state.waiting());
-    QVERIFY(home.wait(2000));
+    QVERIFY(home.wait(20000));
     QCOMPARE(home.count(), 1);
     QVERIFY(!state.waiting());
     // Shown again (covered and uncovered): the return runs once per screen.

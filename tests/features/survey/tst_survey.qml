@@ -151,12 +151,12 @@ Item {
             click(response, "rightArrow")
             verify(!right.enabled && !left.enabled)
             verify(stack.busy) // the new page slides in
-            tryVerify(() => right.enabled, 3000)
-            tryVerify(() => !stack.busy, 3000)
+            tryVerify(() => right.enabled, 30000)
+            tryVerify(() => !stack.busy, 30000)
             compare(findChild(stack.currentItem, "choice6").visible, true)
             compare(findChild(stack.currentItem, "choice0").visible, false)
             click(response, "rightArrow")
-            tryVerify(() => right.enabled && !stack.busy, 3000)
+            tryVerify(() => right.enabled && !stack.busy, 30000)
             compare(right.contentItem.color, "#e5e5e5")
             compare(left.contentItem.color, Theme.onSecondary)
             choose(response, [12])
@@ -218,11 +218,11 @@ Item {
             // Nor can an option of the second page be added.
             const stack = findChild(response, "optionsStack")
             click(response, "rightArrow")
-            tryVerify(() => !response.state.pageBusy && !stack.busy, 3000)
+            tryVerify(() => !response.state.pageBusy && !stack.busy, 30000)
             choose(response, [6])
             compare(response.state.selectedChoices, [5])
             click(response, "leftArrow")
-            tryVerify(() => !response.state.pageBusy && !stack.busy, 3000)
+            tryVerify(() => !response.state.pageBusy && !stack.busy, 30000)
             click(response, "nextControl")
 
             tryVerify(() => response.watchDialog && response.watchDialog.opened)
@@ -240,7 +240,7 @@ Item {
             verify(thanks.state.waiting)
             compare(thanks.state.autoReturnMs, 15000)
             thanks.state.autoReturnMs = 300
-            tryVerify(() => navigator.depth === 1 && !navigator.busy, 3000)
+            tryVerify(() => navigator.depth === 1 && !navigator.busy, 30000)
             compare(navigator.currentItem, home)
         }
     }

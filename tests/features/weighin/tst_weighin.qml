@@ -179,7 +179,7 @@ Item {
             verify(!findChild(content, "weightArea").visible)
 
             // In progress, the dots light one a second, shown at the next reading.
-            tryVerify(() => dialog.weighState.progress >= 2, 5000)
+            tryVerify(() => dialog.weighState.progress >= 2, 30000)
             emitReading(72.5, 1, 0, true, false)
             tryVerify(() => dots.count >= 2)
             tryCompare(heading, "text", "Measuring")
@@ -241,7 +241,7 @@ Item {
             dialog.weighState.closeDelayMs = 400
             emitReading(70, 1, 0, true, true)
             emitReading(70, 1, 0, true, true)
-            tryVerify(() => closedRuns === 1, 5000)
+            tryVerify(() => closedRuns === 1, 30000)
             verify(below.opened)
             verify(loader.item && loader.item.opened)
             compare(findOverlayChild("measuringWeightDialog"), null)

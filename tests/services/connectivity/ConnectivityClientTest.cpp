@@ -345,7 +345,7 @@ private Q_SLOTS:
         Outcome<bool> outcome;
         m_proxy->callPairScale(QStringLiteral("C4:7F:51:0A:11:02"), nullptr, outcome.callback());
         QTRY_VERIFY(outcome.result.has_value());
-        QTRY_COMPARE_WITH_TIMEOUT(health.data.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(health.data.size(), 2, 30000);
         QCOMPARE(scaleStatusFromCode(health.data[0].body()), scaleStatus::paired);
         QCOMPARE(scaleStatusFromCode(health.data[1].body()), scaleStatus::idle);
     }

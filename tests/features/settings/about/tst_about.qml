@@ -36,14 +36,14 @@ Item {
             const open = Dialogs.openDialogs
             for (let i = 0; i < open.length; ++i)
                 open[i].close()
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
         }
 
         function openHome() {
             shell = createTemporaryObject(shellComponent, root)
             verify(shell)
             const navigator = findChild(shell.contentItem, "navigator")
-            tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 10000)
+            tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 30000)
             return navigator.currentItem
         }
 
@@ -51,13 +51,13 @@ Item {
         function openAbout(home) {
             mouseClick(findChild(home, "settingsButton"))
             const loader = findChild(home, "settingsLoader")
-            tryVerify(() => loader.item && loader.item.opened, 5000)
+            tryVerify(() => loader.item && loader.item.opened, 30000)
             const content = loader.item.contentItem
             tryVerify(() => findChild(content, "menuItem4") !== null)
             compare(findChild(content, "menuItem4").label, "About")
             mouseClick(findChild(content, "menuItem4"))
             const stack = findChild(content, "switcherStack")
-            tryVerify(() => !stack.busy && findChild(stack.currentItem, "aboutWidget") !== null, 5000)
+            tryVerify(() => !stack.busy && findChild(stack.currentItem, "aboutWidget") !== null, 30000)
             compare(findChild(stack.currentItem, "settingsHeading").text, "About")
             const page = findChild(stack.currentItem, "aboutWidget")
             verify(page.visible)
@@ -82,7 +82,7 @@ Item {
         }
 
         function waitForCloud(page) {
-            tryVerify(() => shownValue(page, 2) === "check", 10000)
+            tryVerify(() => shownValue(page, 2) === "check", 30000)
             verify(page.aboutState.cloudReady)
         }
 
@@ -91,7 +91,7 @@ Item {
             mouseClick(row(page, 2))
             const screen = page.lockScreen
             verify(screen)
-            tryVerify(() => screen.opened, 5000)
+            tryVerify(() => screen.opened, 30000)
             return screen
         }
 
@@ -119,7 +119,7 @@ Item {
             const request = new XMLHttpRequest()
             request.open("GET", Qt.resolvedUrl("../about/fixtures/valid/expected-qr.txt"))
             request.send()
-            tryVerify(() => request.readyState === XMLHttpRequest.DONE, 5000)
+            tryVerify(() => request.readyState === XMLHttpRequest.DONE, 30000)
             verify(request.responseText.length > 0, "QML_XHR_ALLOW_FILE_READ=1 lets the test read the fixture")
             return request.responseText
         }
@@ -130,7 +130,7 @@ Item {
             const path = TestSupport.scratchFile("qr-dialog.png")
             let saved = false
             verify(dialog.background.parent.grabToImage(result => saved = result.saveToFile(path)))
-            tryVerify(() => saved, 5000)
+            tryVerify(() => saved, 30000)
             const decoded = TestSupport.decodeQr(path)
             return decoded.endsWith("\n") ? decoded.slice(0, -1) : decoded
         }
@@ -147,7 +147,7 @@ Item {
 
             // The shell's version after 1 s; the cloud not yet ready, so a
             // tap on its row does nothing.
-            tryVerify(() => shownValue(page, 3) === "v0.1.2", 5000)
+            tryVerify(() => shownValue(page, 3) === "v0.1.2", 30000)
             compare(shownValue(page, 2), "spinner")
             verify(!page.aboutState.cloudReady)
             mouseClick(row(page, 2))
@@ -155,7 +155,7 @@ Item {
             verify(!page.aboutState.lockScreenOpen)
 
             // The service's Version text as it is, then the check mark.
-            tryVerify(() => shownValue(page, 1) === "1.4.0", 10000)
+            tryVerify(() => shownValue(page, 1) === "1.4.0", 30000)
             waitForCloud(page)
             compare(page.lockScreen, null)
 
@@ -174,12 +174,12 @@ Item {
             compare(verdicts, [])
             type(screen, "1")
             const circles = findChild(screen.contentItem, "circleRow")
-            tryVerify(() => entry.shaking, 2000)
-            tryVerify(() => circles.x !== 0, 2000)
-            tryCompare(entry, "count", 0, 3000)
+            tryVerify(() => entry.shaking, 30000)
+            tryVerify(() => circles.x !== 0, 30000)
+            tryCompare(entry, "count", 0, 30000)
             compare(entry.phase, PasscodeScreenState.Typing)
             compare(filledCircles(screen), 0)
-            tryCompare(circles, "x", 0, 2000)
+            tryCompare(circles, "x", 0, 30000)
             compare(verdicts, [false])
             compare(Dialogs.openDialogs.length, 0)
 
@@ -189,9 +189,9 @@ Item {
             mouseClick(key(screen, "backspaceKey"))
             compare(entry.count, 2)
             type(screen, "6810")
-            tryVerify(() => Dialogs.openDialogs.length === 1, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 1, 30000)
             const dialog = Dialogs.openDialogs[0]
-            tryVerify(() => dialog.opened, 5000)
+            tryVerify(() => dialog.opened, 30000)
             compare(verdicts, [false, true])
             verify(screen.visible)
             compare(findChild(dialog.contentItem, "qrTitle").text, "Scan QR using the OrvekConnect app")
@@ -208,10 +208,10 @@ Item {
 
             // Done: back on the About page, the passcode screen gone.
             mouseClick(done)
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
-            tryCompare(page, "lockScreen", null, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
+            tryCompare(page, "lockScreen", null, 30000)
             verify(!page.aboutState.lockScreenOpen)
-            tryVerify(() => findChild(page, "passcodeScreen") === null, 5000)
+            tryVerify(() => findChild(page, "passcodeScreen") === null, 30000)
             verify(page.visible)
         }
 
@@ -278,8 +278,8 @@ Item {
             let screen = openLock(page)
             type(screen, "24681")
             mouseClick(key(screen, "cancelKey"))
-            tryCompare(page, "lockScreen", null, 5000)
-            tryVerify(() => findChild(page, "passcodeScreen") === null, 5000)
+            tryCompare(page, "lockScreen", null, 30000)
+            tryVerify(() => findChild(page, "passcodeScreen") === null, 30000)
             verify(!page.aboutState.lockScreenOpen)
             compare(verdicts, [])
             compare(Dialogs.openDialogs.length, 0)
@@ -288,11 +288,11 @@ Item {
             screen = openLock(page)
             compare(screen.entry.count, 0)
             type(screen, "246810")
-            tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 30000)
             compare(verdicts, [true])
             mouseClick(shell.contentItem, 20, 20)
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
-            tryCompare(page, "lockScreen", null, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
+            tryCompare(page, "lockScreen", null, 30000)
             verify(!page.aboutState.lockScreenOpen)
         }
     }

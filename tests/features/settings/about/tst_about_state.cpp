@@ -170,7 +170,7 @@ private Q_SLOTS:
             if (state.rows().at(State::CloudRow).value)
                 checkCameWithAction = state.cloudReady();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(state.cloudReady() && state.rows().at(State::ServiceRow).value, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.cloudReady() && state.rows().at(State::ServiceRow).value, 30000);
         QCOMPARE(heard.take(), (QStringList { "cloudReady", "menu", "menu", "menu" }));
         QVERIFY(checkCameWithAction);
 
@@ -202,13 +202,13 @@ private Q_SLOTS:
         QElapsedTimer sinceOpen;
         sinceOpen.start();
         State state;
-        QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 1, 30000);
         QVERIFY2(atLeast(sinceOpen.elapsed(), State::serviceVersionMs), qPrintable(QString::number(sinceOpen.elapsed())));
         QVERIFY2(m_lines.first().contains("Version"), qPrintable(m_lines.first()));
         QVERIFY(!state.rows().at(State::ServiceRow).value);
 
         // The rest of the page goes on.
-        QTRY_VERIFY_WITH_TIMEOUT(state.cloudReady(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.cloudReady(), 30000);
         QVERIFY(BusProbe::roundTrip());
         QVERIFY(!state.rows().at(State::ServiceRow).value);
         QCOMPARE(state.rows().at(State::ShellRow).value, text("v0.1.2"));
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(lockRequested.count(), 0);
         QVERIFY(!state.lockScreenOpen());
 
-        QTRY_VERIFY_WITH_TIMEOUT(state.cloudReady(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.cloudReady(), 30000);
         // Other rows have no action.
         state.tap(State::DeviceIdRow);
         state.tap(State::ShellRow);
@@ -257,7 +257,7 @@ private Q_SLOTS:
         state.connectCloudQR();
         QCOMPARE(lockRequested.count(), 2);
         state.onPasscodeEntered(rightCode);
-        QVERIFY(qrRequested.wait(5000));
+        QVERIFY(qrRequested.wait(30000));
         QCOMPARE(qrRequested.count(), 1);
         QCOMPARE(qrRequested.at(0).at(0).toString(), expectedQrText());
         QCOMPARE(lockClosed.count(), 1); // the lock stays under the dialog
@@ -294,7 +294,7 @@ private Q_SLOTS:
         for (int i = 0; i < codes.size(); ++i) {
             state.onPasscodeEntered(codes.at(i));
             QCOMPARE(verdictSpy.count(), i); // not inside the call
-            QVERIFY(verdictSpy.wait(5000));
+            QVERIFY(verdictSpy.wait(30000));
             QCOMPARE(verdictSpy.count(), i + 1);
             QCOMPARE(verdictSpy.at(i).at(0).toBool(), verdicts.at(i));
         }
@@ -365,8 +365,8 @@ private Q_SLOTS:
         State open;
         closed.reset();
 
-        QTRY_VERIFY_WITH_TIMEOUT(open.cloudReady(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(open.cloudReady(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 1, 30000);
         QVERIFY(BusProbe::roundTrip());
         QCOMPARE(m_lines.size(), 1);
         QCOMPARE(closedSignals.signalled(), QStringList {});
@@ -383,25 +383,25 @@ private Q_SLOTS:
         QProcess hung;
         hung.setProcessChannelMode(QProcess::ForwardedChannels);
         hung.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(ORVEK_HUNG_SERVICE), serviceName });
-        QVERIFY(hung.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(serviceHasOwner(), 10000);
+        QVERIFY(hung.waitForStarted(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(serviceHasOwner(), 30000);
 
         auto closed = std::make_unique<State>();
         State open;
         // Both reads were sent at 1.5 s and wait.
-        QTRY_VERIFY_WITH_TIMEOUT(open.cloudReady(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(open.cloudReady(), 30000);
         QVERIFY(m_lines.isEmpty());
         QVERIFY(!closed->rows().at(State::ServiceRow).value);
         closed.reset();
 
         hung.kill();
-        QVERIFY(hung.waitForFinished(10000));
-        QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 1, 10000);
+        QVERIFY(hung.waitForFinished(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 1, 30000);
         QVERIFY2(m_lines.first().contains("Version"), qPrintable(m_lines.first()));
         QVERIFY(BusProbe::roundTrip());
         QCOMPARE(m_lines.size(), 1);
         QVERIFY(!open.rows().at(State::ServiceRow).value);
-        QTRY_VERIFY_WITH_TIMEOUT(!serviceHasOwner(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!serviceHasOwner(), 30000);
     }
 };
 

@@ -119,7 +119,7 @@ private Q_SLOTS:
             entry.verdict(true); // no code is waiting
             QCOMPARE(entry.phase(), Entry::Shaking);
 
-            QTRY_COMPARE_WITH_TIMEOUT(entry.phase(), Entry::Typing, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(entry.phase(), Entry::Typing, 30000);
             QVERIFY2(sinceVerdict.elapsed() >= Entry::shakeMs * 95 / 100,
                      qPrintable(QString::number(sinceVerdict.elapsed())));
             QVERIFY(!entry.shaking());

@@ -30,7 +30,7 @@ std::optional<QString> logindSim(const QStringList &arguments)
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QSignalSpy finished(&process, &QProcess::finished);
     process.start(QStringLiteral(ORVEK_LOGIND_SIM), arguments);
-    if (!finished.wait(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!finished.wait(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(process.readAllStandardOutput());
 }

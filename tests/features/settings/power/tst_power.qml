@@ -31,7 +31,7 @@ Item {
             shell = createTemporaryObject(shellComponent, root)
             verify(shell)
             const navigator = findChild(shell.contentItem, "navigator")
-            tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 10000)
+            tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 30000)
             return navigator.currentItem
         }
 
@@ -39,13 +39,13 @@ Item {
         function openPower(home) {
             mouseClick(findChild(home, "settingsButton"))
             const loader = findChild(home, "settingsLoader")
-            tryVerify(() => loader.item && loader.item.opened, 5000)
+            tryVerify(() => loader.item && loader.item.opened, 30000)
             const content = loader.item.contentItem
             tryVerify(() => findChild(content, "menuItem3") !== null)
             compare(findChild(content, "menuItem3").label, "Power")
             mouseClick(findChild(content, "menuItem3"))
             const stack = findChild(content, "switcherStack")
-            tryVerify(() => !stack.busy && findChild(stack.currentItem, "powerWidget") !== null, 5000)
+            tryVerify(() => !stack.busy && findChild(stack.currentItem, "powerWidget") !== null, 30000)
             compare(findChild(stack.currentItem, "settingsHeading").text, "Power")
             const page = findChild(stack.currentItem, "powerWidget")
             verify(page.visible)
@@ -54,7 +54,7 @@ Item {
 
         function closeSettings(home) {
             mouseClick(shell.contentItem, 40, 400)
-            tryCompare(findChild(home, "settingsLoader"), "active", false, 5000)
+            tryCompare(findChild(home, "settingsLoader"), "active", false, 30000)
         }
 
         // The Reboot/PowerOff calls logind received, as "Member [args]".

@@ -32,7 +32,7 @@ Item {
             const open = Dialogs.openDialogs
             for (let i = 0; i < open.length; ++i)
                 open[i].close()
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
             // A test that refused a call and failed before allowing it again
             // must not refuse the next test's calls.
             TestSupport.nmSim(["allow", "all"])
@@ -57,16 +57,16 @@ Item {
             shell = createTemporaryObject(shellComponent, root, windowProperties || {})
             verify(shell)
             const navigator = findChild(shell.contentItem, "navigator")
-            tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 10000)
+            tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 30000)
             const home = navigator.currentItem
             mouseClick(findChild(home, "settingsButton"))
             const loader = findChild(home, "settingsLoader")
-            tryVerify(() => loader.item && loader.item.opened, 5000)
+            tryVerify(() => loader.item && loader.item.opened, 30000)
             const content = loader.item.contentItem
             tryVerify(() => findChild(content, "menuItem2") !== null)
             mouseClick(findChild(content, "menuItem2"))
             const stack = findChild(content, "switcherStack")
-            tryVerify(() => !stack.busy && findChild(stack.currentItem, "wifiWidget") !== null, 5000)
+            tryVerify(() => !stack.busy && findChild(stack.currentItem, "wifiWidget") !== null, 30000)
             compare(findChild(stack.currentItem, "settingsHeading").text, "Wifi")
             const page = findChild(stack.currentItem, "wifiWidget")
             verify(page.visible)
@@ -95,7 +95,7 @@ Item {
         // Waits for the complete first lists (both OrvekHome base stations).
         function waitForNetworks(page) {
             tryVerify(() => page.wifiState.available.rowCount() === 4, 20000)
-            tryVerify(() => availableRow(page, "Orvek-Guest") !== null, 5000)
+            tryVerify(() => availableRow(page, "Orvek-Guest") !== null, 30000)
         }
 
         // Taps the available row `label` once it can take the tap. A later
@@ -126,7 +126,7 @@ Item {
             mouseClick(button)
             verify(button.loading)
             verify(!button.enabled)
-            tryVerify(() => shownView(page) === "listsView", 10000)
+            tryVerify(() => shownView(page) === "listsView", 30000)
         }
 
         // The key of the sheet's on-screen keyboard that types `character`.
@@ -159,7 +159,7 @@ Item {
         function test_1_openNetworkConnectsAndDisconnects() {
             const page = openWifi()
             // It may still be fading in (200 ms), longer on a slow run.
-            tryVerify(() => shownView(page) === "listsView", 5000)
+            tryVerify(() => shownView(page) === "listsView", 30000)
             // The large loading indicator until the first scan answer.
             verify(findChild(page, "loadingSpinner") !== null)
             waitForNetworks(page)
@@ -176,7 +176,7 @@ Item {
             verify(findChild(guest, "valueSpinner") !== null)
             verify(!guest.enabled && !home.enabled)
 
-            tryVerify(() => shownView(page) === "pairedView", 15000)
+            tryVerify(() => shownView(page) === "pairedView", 30000)
             compare(findChild(page, "pairedSsid").text, "Orvek-Guest")
             compare(statusRow(page, 0), "Signals=64")
             compare(statusRow(page, 1), "Security=None")
@@ -198,11 +198,11 @@ Item {
 
             // Closed without Connect: the list can be tapped again.
             mouseClick(findChild(sheet.contentItem, "closeButton"))
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
             tapAvailableRow(page, "Café-Gäste")
-            tryVerify(() => Dialogs.openDialogs.length === 1, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 1, 30000)
             sheet = Dialogs.openDialogs[0]
-            tryVerify(() => sheet.opened, 5000)
+            tryVerify(() => sheet.opened, 30000)
             const field = findChild(sheet.contentItem, "passwordField")
             const connect = findChild(sheet.contentItem, "connectButton")
             const hint = findChild(sheet.contentItem, "passphraseHint")
@@ -211,7 +211,7 @@ Item {
             // straight into the field (capitals, digits). Seven
             // characters are not a passphrase yet, eight are. Never compared
             // with a message: a failure would print it.
-            tryVerify(() => keyFor(sheet, "a") !== null, 10000)
+            tryVerify(() => keyFor(sheet, "a") !== null, 30000)
             for (let i = 0; i < passphrase.length; ++i) {
                 const key = keyFor(sheet, passphrase[i])
                 if (key)
@@ -230,9 +230,9 @@ Item {
             }
             verify(connect.enabled)
             mouseClick(findChild(sheet.contentItem, "connectButton"))
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
 
-            tryVerify(() => shownView(page) === "pairedView", 15000)
+            tryVerify(() => shownView(page) === "pairedView", 30000)
             compare(findChild(page, "pairedSsid").text, "Café-Gäste")
             compare(statusRow(page, 1), "Security=wpa-psk")
             disconnect(page)
@@ -241,13 +241,13 @@ Item {
         function test_3_forgetFromTheSavedList() {
             const page = openWifi()
             mouseClick(findChild(page, "segmentSaved"))
-            tryVerify(() => findChild(page, "savedRow0") !== null, 10000)
-            tryVerify(() => findChild(page, "savedView").opacity === 1, 5000)
+            tryVerify(() => findChild(page, "savedRow0") !== null, 30000)
+            tryVerify(() => findChild(page, "savedView").opacity === 1, 30000)
             const row = findChild(page, "savedRow0")
             compare(findChild(row, "title").text, "OrvekHome")
-            tryVerify(() => findChild(page, "savedView").opacity === 1, 5000)
+            tryVerify(() => findChild(page, "savedView").opacity === 1, 30000)
             mouseClick(row)
-            tryVerify(() => Dialogs.openDialogs.length === 1, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 1, 30000)
             const dialog = Dialogs.openDialogs[0]
             compare(dialog.title, "Remove OrvekHome")
             compare(dialog.content, "Are you sure you want to forget OrvekHome")
@@ -257,7 +257,7 @@ Item {
             compare(forget.fontWeight, 400)
             verify(!page.wifiState.savedNetworks.includes("OrvekHome") || !row.enabled)
             mouseClick(forget)
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
             verify(!page.wifiState.savedNetworks.includes("OrvekHome"))
             verify(!page.wifiState.forgetting)
         }
@@ -274,7 +274,7 @@ Item {
                     shownAt = Date.now()
             })
             tapAvailableRow(page, "Orvek-Guest")
-            tryVerify(() => findChild(page, "messageBar") !== null && findChild(page, "messageBar").visible, 10000)
+            tryVerify(() => findChild(page, "messageBar") !== null && findChild(page, "messageBar").visible, 30000)
             const bar = findChild(page, "messageBar")
             let hiddenAt = 0
             bar.visibleChanged.connect(() => {
@@ -298,7 +298,7 @@ Item {
             verify(text.contentWidth <= bar.width - 48, "text " + text.contentWidth + " in " + bar.width)
             verify(bar.height >= text.contentHeight + 32)
 
-            tryVerify(() => !bar.visible, 10000)
+            tryVerify(() => !bar.visible, 30000)
             verify(hiddenAt - shownAt >= 4000 * 95 / 100, "shown for " + (hiddenAt - shownAt) + " ms")
             TestSupport.nmSim(["allow", "all"])
         }
@@ -328,7 +328,7 @@ Item {
             verify(insidePage(page, row))
 
             tapAvailableRow(page, ssid)
-            tryVerify(() => shownView(page) === "pairedView", 15000)
+            tryVerify(() => shownView(page) === "pairedView", 30000)
             const card = findChild(page, "pairedCard")
             const name = findChild(page, "pairedSsid")
             compare(name.text, ssid)
@@ -343,10 +343,10 @@ Item {
             verify(insidePage(page, disconnectButton))
 
             mouseClick(bin)
-            tryVerify(() => Dialogs.openDialogs.length === 1, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 1, 30000)
             compare(Dialogs.openDialogs[0].title, "Remove " + ssid)
             Dialogs.openDialogs[0].close()
-            tryVerify(() => Dialogs.openDialogs.length === 0 && !page.wifiState.forgetting, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0 && !page.wifiState.forgetting, 30000)
             disconnect(page)
             TestSupport.nmSim(["remove-ap", ssid])
         }

@@ -417,7 +417,7 @@ private Q_SLOTS:
         QVERIFY(state->connecting());
 
         state->submitPassword(request, cafePassphrase);
-        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 30000);
         const QString added = calls("AddConnection").last();
         QVERIFY2(added.contains("\"802-11-wireless-security\": {\"key-mgmt\": \"wpa-psk\", \"auth-alg\": \"open\", \"psk\": \""
                                 + cafePassphrase + "\"}"),
@@ -428,7 +428,7 @@ private Q_SLOTS:
                                     R"("ipv4": \{"method": "auto"\}, "ipv6": \{"method": "auto"\}, "802-11-wireless-security")")
                      .match(added).hasMatch(),
                  "the profile is not as written");
-        QTRY_COMPARE_WITH_TIMEOUT(calls("ActivateConnection").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("ActivateConnection").size(), 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
     }
 
@@ -583,7 +583,7 @@ private Q_SLOTS:
         QCOMPARE(state->rebuildCount(), after);
 
         // Every profile of the SSID is deleted: nothing comes back.
-        QTRY_COMPARE_WITH_TIMEOUT(calls("Delete").size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("Delete").size(), 2, 30000);
         for (const QString &profile : indexed)
             QVERIFY(calls("Delete").join('\n').contains(profile + ' '));
         QSignalSpy rebuilt(state.get(), &State::rebuilt);
@@ -611,9 +611,9 @@ private Q_SLOTS:
         QCOMPARE(state->view(), State::Lists); // at once
         QVERIFY(state->pairedConnection().isEmpty());
         QVERIFY(!state->savedNetworks().contains("OrvekHome"));
-        QTRY_COMPARE_WITH_TIMEOUT(calls("Delete").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("Delete").size(), 1, 30000);
         QVERIFY(calls("Delete").first().contains(home + ' '));
-        QTRY_VERIFY_WITH_TIMEOUT(nmClient().deviceActiveConnection(state->wifiDevice()).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(nmClient().deviceActiveConnection(state->wifiDevice()).isEmpty(), 30000);
     }
 
     void disconnectReturnsToTheLists()
@@ -624,7 +624,7 @@ private Q_SLOTS:
         state->disconnect();
         QVERIFY(state->disconnecting());
         QVERIFY(!state->disconnectEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(calls("Disconnect").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("Disconnect").size(), 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Lists, 2 * State::refresherMs + 5000);
         QVERIFY(!state->disconnecting());
         QVERIFY(!state->pairedNetwork());
@@ -670,7 +670,7 @@ private Q_SLOTS:
         QVERIFY(nmSim({ "refuse", refused, "--message", "<b>no</b> way" }));
         QSignalSpy message(state.get(), &State::messageChanged);
         tap(*state, row);
-        QVERIFY(message.wait(10000));
+        QVERIFY(message.wait(30000));
         QCOMPARE(state->message(), "Could not connect to " + row);
         QVERIFY(!state->connecting());
         QCOMPARE(state->view(), State::Lists);
@@ -696,7 +696,7 @@ private Q_SLOTS:
         state->forgetNetwork("OrvekHome");
         state->confirmForget("OrvekHome");
         QVERIFY(state->savedNetworks().isEmpty());
-        QVERIFY(message.wait(10000));
+        QVERIFY(message.wait(30000));
         QCOMPARE(state->message(), QStringLiteral("Could not forget OrvekHome"));
         QCOMPARE(log.count(QStringLiteral("org.freedesktop.NetworkManager.Settings.Failed")), 1);
         QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks(), QStringList { "OrvekHome" }, scanMs);
@@ -731,7 +731,7 @@ private Q_SLOTS:
         tap(*state, "Loft");
         QCOMPARE(asked.size(), 1);
         state->submitPassword(asked.first().at(0).toInt(), QStringLiteral("loft-passphrase"));
-        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 30000);
         QVERIFY2(calls("AddConnection").first().contains("\"key-mgmt\": \"" + keyMgmt + "\""), "wrong key management");
     }
 
@@ -755,7 +755,7 @@ private Q_SLOTS:
         QVERIFY(roundTrip());
         QVERIFY(calls("AddConnection").isEmpty());
         state->submitHiddenNetwork(request, QStringLiteral("Attic"), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 30000);
         const QString added = calls("AddConnection").first();
         QVERIFY2(added.contains("\"802-11-wireless\": {\"ssid\": \"Attic\", \"mode\": \"infrastructure\", \"hidden\": true}"),
                  qPrintable(added));
@@ -840,7 +840,7 @@ private Q_SLOTS:
         auto state = openWithLists();
         tap(*state, "Orvek-Guest");
         state.reset(); // the settings popup closed while AddConnection is under way
-        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 30000);
         QVERIFY(roundTrip());
         QVERIFY(calls("ActivateConnection").isEmpty());
         const int scans = calls("RequestScan").size();

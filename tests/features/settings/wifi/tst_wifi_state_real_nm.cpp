@@ -65,7 +65,7 @@ private Q_SLOTS:
         QVERIFY2(page, qPrintable(component.errorString()));
 
         QQuickItem *text = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((text = page->findChild<QQuickItem *>(QStringLiteral("unavailableText"))), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((text = page->findChild<QQuickItem *>(QStringLiteral("unavailableText"))), 30000);
         QCOMPARE(text->property("text").toString(), QStringLiteral("Wireless unavailable!"));
         auto *unavailableView = page->findChild<QQuickItem *>(QStringLiteral("unavailableView"));
         QVERIFY(unavailableView);

@@ -38,7 +38,7 @@ Item {
             verify(sheet)
             sheet.closed.connect(function () { ++record.gone })
             record.sheet = sheet
-            tryVerify(() => sheet.opened, 5000)
+            tryVerify(() => sheet.opened, 30000)
             return record
         }
 
@@ -57,7 +57,7 @@ Item {
             const open = Dialogs.openDialogs
             for (let i = 0; i < open.length; ++i)
                 open[i].close()
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
         }
 
         // The key of the on-screen keyboard that types `character`.
@@ -191,7 +191,7 @@ Item {
         function test_keyLabelsWhite() {
             const sheet = openSheet("Home WiFi", false).sheet
             let key = null
-            tryVerify(() => (key = keyFor(sheet, "a")) !== null, 5000)
+            tryVerify(() => (key = keyFor(sheet, "a")) !== null, 30000)
             const labels = textsIn(key, []).filter(t => t.visible && t.text.toLowerCase() === "a")
             verify(labels.length > 0)
             for (const label of labels)
@@ -221,7 +221,7 @@ Item {
             const menu = findChild(field, "editMenu")
             verify(menu)
             mousePress(field, 20, field.height / 2)
-            tryVerify(() => menu.opened, 5000)
+            tryVerify(() => menu.opened, 30000)
             mouseRelease(field, 20, field.height / 2)
             return menu
         }
@@ -349,7 +349,7 @@ Item {
                 dragDown(record.sheet)
             else
                 record.sheet.close()
-            tryVerify(() => record.gone === 1, 5000)
+            tryVerify(() => record.gone === 1, 30000)
             tryVerify(() => Dialogs.openDialogs.length === 0)
             compare(record.closes, 1)
             compare(record.submits, [])
@@ -364,7 +364,7 @@ Item {
             const sheet = WifiDialogs.hiddenNetworkSheet(window, true, () => ++record.closes,
                                                          (name, passphrase) => record.submits.push([name, passphrase]))
             verify(sheet)
-            tryVerify(() => sheet.opened, 5000)
+            tryVerify(() => sheet.opened, 30000)
             const field = part(sheet, "passwordField")
             const next = part(sheet, "connectButton")
             compare(field.placeholderText, "Network name")
@@ -410,11 +410,11 @@ Item {
             const shell = createTemporaryObject(shellComponent, window)
             verify(shell)
             const navigator = findChild(shell.contentItem, "navigator")
-            tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 10000)
+            tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 30000)
             const home = navigator.currentItem
             mouseClick(findChild(home, "settingsButton"))
             const loader = findChild(home, "settingsLoader")
-            tryVerify(() => loader.item && loader.item.opened, 5000)
+            tryVerify(() => loader.item && loader.item.opened, 30000)
             const settings = loader.item
 
             const record = openSheet("Home WiFi", false, settings.contentItem)

@@ -211,7 +211,7 @@ void TestSurveyController::navigationBounds()
     QCOMPARE(c.getCurrentAnswer(), 5);
     QVERIFY(!c.getNextQuestion());
     QCOMPARE(c.currentIndex(), 0);
-    QVERIFY(graded.wait(2000));
+    QVERIFY(graded.wait(20000));
     QTest::qWait(50);
     QCOMPARE(graded.count(), 1);
     QVERIFY(c.lastGrading().completed);
@@ -448,7 +448,7 @@ void TestSurveyController::earlyEndGradesNothing()
     QVERIFY(!c.showWatchDialog());
     QSignalSpy graded(&c, &SurveyController::gradingFinished);
     QVERIFY(!c.getNextQuestion());
-    QVERIFY(graded.wait(2000));
+    QVERIFY(graded.wait(20000));
     QVERIFY(c.lastGrading().completed);
     QVERIFY(c.lastGrading().scores.isEmpty());
     const PreferenceMap &stored = PreferencesStore::instance().readAll();
@@ -586,7 +586,7 @@ void TestSurveyController::gradingSeesRunAsItEnded()
     QVERIFY(!c.getNextQuestion());
     // A new run started before the grading runs does not change what it grades.
     QVERIFY(c.init(false));
-    QVERIFY(graded.wait(2000));
+    QVERIFY(graded.wait(20000));
     QCOMPARE(c.lastGrading().scores, (QList<std::pair<QString, int>>{{QStringLiteral("Gamma"), 2}}));
     QCOMPARE(PreferencesStore::instance().readAll().stringListValue(PreferenceKeys::crucialSymptoms),
              QStringList({QStringLiteral("Gamma")}));

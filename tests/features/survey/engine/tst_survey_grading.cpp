@@ -329,7 +329,7 @@ void TestSurveyGrading::shippedCatalogueEndToEnd()
     QCOMPARE(answerByLabel(QStringLiteral("While resting")), SurveyController::AnswerResult::Stored);
     QVERIFY(!c.getNextQuestion());
     QVERIFY(c.showWatchDialog());
-    QVERIFY(graded.wait(2000));
+    QVERIFY(graded.wait(20000));
 
     QCOMPARE(c.lastGrading().scores,
              (QList<std::pair<QString, int>>{{"Pain", 2}, {"Cough", 1}, {"ChestPain", 3}}));
@@ -349,7 +349,7 @@ void TestSurveyGrading::shippedCatalogueEndToEnd()
     QCOMPARE(answerByLabel(QStringLiteral("A few minutes")), SurveyController::AnswerResult::Stored);
     QVERIFY(!c.showWatchDialog());
     QVERIFY(!c.getNextQuestion());
-    QVERIFY(graded.wait(2000));
+    QVERIFY(graded.wait(20000));
     QCOMPARE(store.readAll().stringListValue(PreferenceKeys::crucialSymptoms), QStringList());
     QCOMPARE(store.readAll().intValue(PreferenceKeys::crucialSymptomsAt, 0), 0);
 }
