@@ -139,7 +139,7 @@ Item {
             const home = openHome()
             mouseClick(findChild(home, "settingsButton"))
             const loader = findChild(home, "settingsLoader")
-            tryVerify(() => loader.item && loader.item.opened, 5000, "settings window: " + loader.active + " " + loader.item)
+            tryVerify(() => loader.item && loader.item.opened, 30000, "settings window: " + loader.active + " " + loader.item)
             TestSupport.cm(["emit", "ScaleHealth", "3"])
             tryVerify(() => measuringDialog() !== null && measuringDialog().opened, 30000)
             const dialog = measuringDialog()

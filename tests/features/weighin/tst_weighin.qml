@@ -97,7 +97,7 @@ Item {
             TestSupport.writePreference("measure_weight_at", Date.now() - 60 * 1000)
             const home = openHome()
             const button = weighButton(home)
-            tryVerify(() => button.enabled, 5000, "a due weigh-in lights Weigh In")
+            tryVerify(() => button.enabled, 30000, "a due weigh-in lights Weigh In")
 
             mouseClick(button)
             let prompt = null

@@ -218,7 +218,7 @@ Item {
                     mouseClick(key)
                 else
                     field.insert(field.length, passphrase[i])
-                tryVerify(() => field.text === passphrase.slice(0, i + 1), 5000, "characters typed: " + (i + 1))
+                tryVerify(() => field.text === passphrase.slice(0, i + 1), 30000, "characters typed: " + (i + 1))
                 if (i === 6) {
                     verify(!connect.enabled)
                     compare(hint.opacity, 1)

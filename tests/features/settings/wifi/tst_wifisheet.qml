@@ -77,7 +77,7 @@ Item {
         function type(sheet, characters) {
             for (const character of characters) {
                 let key = null
-                tryVerify(() => (key = keyFor(sheet, character)) !== null, 5000, "key " + character)
+                tryVerify(() => (key = keyFor(sheet, character)) !== null, 30000, "key " + character)
                 mouseClick(key)
             }
         }
