@@ -313,15 +313,16 @@ def SetReplyCounted(self, member, mode, delay_ms, times):
     _install_method(self, member, mode, int(delay_ms), int(times))
 
 
-@dbus.service.method(MOCK_IFACE, in_signature='ss', out_signature='')
-def SetReplyHeld(self, member, mode):
+@dbus.service.method(MOCK_IFACE, in_signature='ssu', out_signature='')
+def SetReplyHeld(self, member, mode, times):
     '''Make a pairing method hold each call until Release(member), then
-    answer it in the given mode (as SetReplyTimed) with its follow-ups.'''
+    answer it in the given mode (as SetReplyTimed) with its follow-ups; with
+    times > 0 only the next `times` calls, as SetReplyCounted.'''
     if member not in PAIRING_METHODS:
         raise _invalid('unknown method ' + member)
     if mode not in REPLY_MODES or mode == 'never':
         raise _invalid('unknown mode ' + mode)
-    _install_method(self, member, mode, held=True)
+    _install_method(self, member, mode, times=int(times), held=True)
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='s', out_signature='u')

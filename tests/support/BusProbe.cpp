@@ -185,23 +185,28 @@ std::optional<bool> direct(const QStringList &arguments)
         return control(QStringLiteral("Release"), { arguments[1] });
     if (command == QLatin1String("reply") && arguments.size() >= 3 && modes.contains(arguments[2])) {
         quint32 delayMs = 0;
+        quint32 times = 0;
         bool held = false;
         for (qsizetype i = 3; i < arguments.size(); ++i) {
-            if (arguments[i] == QLatin1String("--held")) {
+            const QString &option = arguments[i];
+            if (option == QLatin1String("--held")) {
                 held = true;
-            } else if (arguments[i] == QLatin1String("--delay-ms") && i + 1 < arguments.size()) {
-                const auto delay = number(arguments[++i]);
-                if (!delay)
-                    return std::nullopt;
-                delayMs = *delay;
-            } else {
-                return std::nullopt;
+                continue;
             }
+            const auto value = i + 1 < arguments.size() ? number(arguments[++i]) : std::nullopt;
+            if (option == QLatin1String("--delay-ms") && value)
+                delayMs = *value;
+            else if (option == QLatin1String("--times") && value)
+                times = *value;
+            else
+                return std::nullopt;
         }
+        if (held && (delayMs != 0 || arguments[2] == QLatin1String("never")))
+            return std::nullopt;
         if (held)
-            return delayMs == 0 ? control(QStringLiteral("SetReplyHeld"), { arguments[1], arguments[2] })
-                                : std::optional<bool>();
-        return control(QStringLiteral("SetReplyTimed"), { arguments[1], arguments[2], QVariant::fromValue(delayMs) });
+            return control(QStringLiteral("SetReplyHeld"), { arguments[1], arguments[2], QVariant::fromValue(times) });
+        return control(QStringLiteral("SetReplyCounted"), { arguments[1], arguments[2], QVariant::fromValue(delayMs),
+                                                            QVariant::fromValue(times) });
     }
     if (command == QLatin1String("emit") && arguments.size() >= 2) {
         const QStringList words = arguments.mid(2);

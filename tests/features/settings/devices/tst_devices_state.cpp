@@ -409,26 +409,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<DeviceType>("type");
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<int>("delayMs");
+        // "at once", "never", or "late": held until the page has given up.
+        QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("scale, error") << DeviceType::Scale << "error" << 0 << "PairScale";
-        QTest::newRow("biosensor, error") << DeviceType::Biosensor << "error" << 0 << "PairBiosensor";
-        QTest::newRow("scale, false") << DeviceType::Scale << "false" << 0 << "refused to pair";
-        QTest::newRow("biosensor, false") << DeviceType::Biosensor << "false" << 0 << "refused to pair";
-        QTest::newRow("scale, no answer") << DeviceType::Scale << "never" << 0 << "no answer";
-        QTest::newRow("biosensor, no answer") << DeviceType::Biosensor << "never" << 0 << "no answer";
-        QTest::newRow("scale, late error") << DeviceType::Scale << "error" << 1200 << "no answer";
+        QTest::newRow("scale, error") << DeviceType::Scale << "error" << "at once" << "PairScale";
+        QTest::newRow("biosensor, error") << DeviceType::Biosensor << "error" << "at once" << "PairBiosensor";
+        QTest::newRow("scale, false") << DeviceType::Scale << "false" << "at once" << "refused to pair";
+        QTest::newRow("biosensor, false") << DeviceType::Biosensor << "false" << "at once" << "refused to pair";
+        QTest::newRow("scale, no answer") << DeviceType::Scale << "never" << "never" << "no answer";
+        QTest::newRow("biosensor, no answer") << DeviceType::Biosensor << "never" << "never" << "no answer";
+        QTest::newRow("scale, late error") << DeviceType::Scale << "error" << "late" << "no answer";
     }
     void pairingThatFails()
     {
         QFETCH(DeviceType, type);
         QFETCH(QString, mode);
-        QFETCH(int, delayMs);
+        QFETCH(QString, answer);
         QFETCH(QString, logged);
         const QString member = type == DeviceType::Scale ? "PairScale" : "PairBiosensor";
-        QVERIFY(cm({ "reply", member, mode, "--delay-ms", QString::number(delayMs), "--times", "1" }));
+        QStringList reply { "reply", member, mode, "--times", "1" };
+        if (answer == "late")
+            reply << "--held";
+        QVERIFY(cm(reply));
         const auto state = open(type);
-        const int timeoutMs = 600;
+        // A time-out that a busy machine cannot reach before an answer sent
+        // at once; a short one where none comes in time.
+        const int timeoutMs = answer == "at once" ? 30000 : 600;
         state->setCallTimeoutMs(timeoutMs);
         QVERIFY(rebuildOn(*state, emitArgs(availableSignal(type), { "First=AA:01", "Second=AA:02" })));
         QSignalSpy messages(state.get(), &State::messageChanged);
@@ -449,9 +455,18 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), 1);
         const QString failure = m_lines.last();
         QVERIFY2(failure.contains(logged), qPrintable(failure));
+        if (answer == "late") {
+            // The answer after the time-out changes nothing.
+            const int lines = m_lines.size();
+            QVERIFY(cm({ "release", member }));
+            QVERIFY(BusProbe::roundTrip());
+            QCOMPARE(m_lines.size(), lines);
+            QCOMPARE(messages.count(), 1);
+            QVERIFY(!state->pairing());
+        }
 
         // The message goes after 4 s.
-        QTRY_COMPARE_WITH_TIMEOUT(state->message(), QString(), State::messageMs + 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->message(), QString(), State::messageMs + 20000);
         QVERIFY2(sinceTap.elapsed() - failedAfter >= State::messageMs * 95 / 100,
                  qPrintable(QString::number(sinceTap.elapsed() - failedAfter)));
         QCOMPARE(messages.count(), 2);
@@ -471,7 +486,8 @@ private Q_SLOTS:
     // device still shows the paired view.
     void lateTrueAnswerAfterTheTimeout()
     {
-        QVERIFY(cm({ "reply", "PairScale", "true", "--delay-ms", "2500" }));
+        // Held until the page has given up, however slow the machine.
+        QVERIFY(cm({ "reply", "PairScale", "true", "--held" }));
         const auto state = open(DeviceType::Scale);
         state->setCallTimeoutMs(300);
         QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "Only=S1" })));
@@ -483,6 +499,7 @@ private Q_SLOTS:
         });
         state->connect(0);
         QTRY_COMPARE_WITH_TIMEOUT(shown, QStringList { "Could not pair Only" }, 30000);
+        QVERIFY(cm({ "release", "PairScale" }));
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 30000);
         QVERIFY(!state->pairing());
         // The spinner on and off once, the message shown once.
@@ -627,7 +644,9 @@ private Q_SLOTS:
         const QString member = type == DeviceType::Scale ? "UnpairScale" : "UnpairBiosensor";
         QVERIFY(cm({ "reply", member, mode, "--times", "1" }));
         const auto state = open(type);
-        const int timeoutMs = 600;
+        // Short only where no answer comes: a busy machine could otherwise
+        // let it run out before an answer sent at once is handled.
+        const int timeoutMs = mode == "never" ? 600 : 30000;
         state->setCallTimeoutMs(timeoutMs);
         QVERIFY(rebuildOn(*state, emitArgs(healthSignal(type), { type == DeviceType::Scale ? "1" : "0" })));
         QElapsedTimer sinceTap;
