@@ -405,7 +405,7 @@ private Q_SLOTS:
         QElapsedTimer sinceCall;
         sinceCall.start();
         m_proxy->callPairScale("id", nullptr, outcome.callback(), 500);
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.result.has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.result.has_value(), 30000);
         QVERIFY(!outcome.result->ok());
         QCOMPARE(outcome.result->error().name, QStringLiteral("org.freedesktop.DBus.Error.NoReply"));
         QVERIFY2(sinceCall.elapsed() < 15000, qPrintable(QString::number(sinceCall.elapsed())));

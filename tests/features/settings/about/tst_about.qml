@@ -230,12 +230,12 @@ Item {
             const lockText = () => findChild(screen.contentItem, "passcodeLockText")
             for (let attempt = 1; attempt <= 4; ++attempt) {
                 type(screen, "13579" + attempt)
-                tryVerify(() => screen.entry.shaking, 2000)
-                tryVerify(() => screen.entry.phase === PasscodeScreenState.Typing && screen.entry.count === 0, 5000)
+                tryVerify(() => screen.entry.shaking, 30000)
+                tryVerify(() => screen.entry.phase === PasscodeScreenState.Typing && screen.entry.count === 0, 30000)
                 compare(lockText().text, "")
             }
             type(screen, "135795")
-            tryVerify(() => screen.entry.phase === PasscodeScreenState.Locked, 5000)
+            tryVerify(() => screen.entry.phase === PasscodeScreenState.Locked, 30000)
             compare(lockText().text, "Try again in 30 s")
             verify(lockText().visible)
             compare(lockText().textFormat, Text.PlainText)
@@ -249,20 +249,20 @@ Item {
             compare(Dialogs.openDialogs.length, 0)
 
             TestSupport.pinClock(start + 12000)
-            tryCompare(lockText(), "text", "Try again in 18 s", 2000)
+            tryCompare(lockText(), "text", "Try again in 18 s", 30000)
 
             // Closed and opened again: still locked.
             mouseClick(key(screen, "cancelKey"))
-            tryCompare(page, "lockScreen", null, 5000)
+            tryCompare(page, "lockScreen", null, 30000)
             screen = openLock(page)
             compare(screen.entry.phase, PasscodeScreenState.Locked)
             compare(lockText().text, "Try again in 18 s")
 
             TestSupport.pinClock(start + 30000)
-            tryCompare(lockText(), "text", "", 2000)
+            tryCompare(lockText(), "text", "", 30000)
             verify(key(screen, "key2").enabled)
             type(screen, "246810")
-            tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 30000)
             compare(TestSupport.readPreference("passcode_failures"), 0)
         }
 

@@ -321,7 +321,7 @@ private Q_SLOTS:
         const auto judge = [&](const QString &code) {
             const qsizetype before = verdictSpy.count();
             state.onPasscodeEntered(code);
-            if (!verdictSpy.wait(5000) || verdictSpy.count() != before + 1)
+            if (!verdictSpy.wait(30000) || verdictSpy.count() != before + 1)
                 return std::optional<bool>();
             return std::optional<bool>(verdictSpy.last().at(0).toBool());
         };

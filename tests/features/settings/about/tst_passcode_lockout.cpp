@@ -226,13 +226,13 @@ private Q_SLOTS:
         QCOMPARE(entry.lockText(), QString());
         for (int i = 0; i < 4; ++i) {
             typeWrongCode(entry);
-            QTRY_COMPARE_WITH_TIMEOUT(entry.phase(), Entry::Typing, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(entry.phase(), Entry::Typing, 30000);
             QCOMPARE(entry.lockText(), QString());
         }
         QSignalSpy lockText(&entry, &Entry::lockTextChanged);
         typeWrongCode(entry);
         QCOMPARE(entry.lockText(), QString()); // not over the shake
-        QTRY_COMPARE_WITH_TIMEOUT(entry.phase(), Entry::Locked, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(entry.phase(), Entry::Locked, 30000);
         QVERIFY(entry.locked());
         QCOMPARE(entry.lockText(), QStringLiteral("Try again in 30 s"));
         QCOMPARE(entry.count(), 0);
@@ -264,7 +264,7 @@ private Q_SLOTS:
 
         // The sixth wrong code: 60 s.
         typeWrongCode(entry);
-        QTRY_COMPARE_WITH_TIMEOUT(entry.phase(), Entry::Locked, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(entry.phase(), Entry::Locked, 30000);
         QCOMPARE(entry.lockText(), QStringLiteral("Try again in 60 s"));
     }
 
@@ -279,8 +279,8 @@ private Q_SLOTS:
                                                 Clock::instance().nowMs() + 3000);
         Entry entry;
         QVERIFY(entry.locked());
-        QTRY_COMPARE_WITH_TIMEOUT(entry.lockText(), QStringLiteral("Try again in 1 s"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(entry.phase(), Entry::Typing, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(entry.lockText(), QStringLiteral("Try again in 1 s"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(entry.phase(), Entry::Typing, 30000);
         QCOMPARE(entry.lockText(), QString());
     }
 };

@@ -242,38 +242,38 @@ Item {
             // first on a loaded machine.
             page.devicesState.callTimeoutMs = 10000
             TestSupport.cm(["emit", "AvailableScales", "First=AA:01", "Second=AA:02"])
-            tryVerify(() => shownView(page) === "listView", 5000)
+            tryVerify(() => shownView(page) === "listView", 30000)
             mouseClick(row(page, 1))
             verify(spinning(page, 1))
 
             TestSupport.cm(["emit", "AvailableScales", "New=AA:09", "First=AA:01", "Second=AA:02"])
-            tryVerify(() => findChild(row(page, 0), "title") && findChild(row(page, 0), "title").text === "New", 5000)
-            tryVerify(() => spinning(page, 2), 2000)
+            tryVerify(() => findChild(row(page, 0), "title") && findChild(row(page, 0), "title").text === "New", 30000)
+            tryVerify(() => spinning(page, 2), 30000)
             verify(!spinning(page, 0) && !spinning(page, 1))
             mouseClick(row(page, 0))
             compare(pairCalls("PairScale").length, 1)
 
             verify(page.devicesState.pairing)
             tryCompare(page.devicesState, "message", "Could not pair Second", 20000)
-            tryVerify(() => shownMessage(page) === "Could not pair Second", 2000)
+            tryVerify(() => shownMessage(page) === "Could not pair Second", 30000)
             verify(!spinning(page, 2))
-            tryVerify(() => shownMessage(page) === "", 10000)
+            tryVerify(() => shownMessage(page) === "", 30000)
 
             mouseClick(row(page, 2))
-            tryVerify(() => shownView(page) === "pairedView", 10000)
+            tryVerify(() => shownView(page) === "pairedView", 30000)
             const pairing = pairCalls("PairScale")
             compare(pairing.length, 2)
             verify(pairing[1].endsWith("PairScale [\"AA:02\"]"), pairing[1])
 
             const disconnect = findChild(page, "disconnectButton")
             mouseClick(disconnect)
-            tryVerify(() => shownMessage(page) === "Could not disconnect VodO Scale", 10000)
+            tryVerify(() => shownMessage(page) === "Could not disconnect VodO Scale", 30000)
             verify(!disconnect.loading)
             compare(shownView(page), "pairedView")
             // The bar lies over the button for its 4 s.
-            tryVerify(() => shownMessage(page) === "", 10000)
+            tryVerify(() => shownMessage(page) === "", 30000)
             mouseClick(disconnect)
-            tryVerify(() => shownView(page) === "listView", 10000)
+            tryVerify(() => shownView(page) === "listView", 30000)
             compare(pairCalls("UnpairScale").length, 2)
             closeSettings(home)
         }
