@@ -281,7 +281,9 @@ Item {
         // Closing the settings window while a pairing call is outstanding;
         // the late answer and the reports after it find no page.
         function test_closeMidCall() {
-            TestSupport.cm(["reply", "PairScale", "true", "--delay-ms", "800"])
+            // Answered once the page is gone and a fresh one is open,
+            // however long that takes.
+            TestSupport.cm(["reply", "PairScale", "true", "--held"])
             const home = openHome()
             const page = openPage(home, 1, "Scale")
             TestSupport.cm(["emit", "AvailableScales", "S=1"])
@@ -293,6 +295,7 @@ Item {
             // follow the late answer reach it alone.
             const again = openPage(home, 1, "Scale")
             compare(again.devicesState.pairingIndex, -1)
+            compare(TestSupport.cm(["release", "PairScale"]), "1\n")
             tryVerify(() => shownView(again) === "pairedView", 30000)
             compare(pairCalls("PairScale").length, 1)
             closeSettings(home)
