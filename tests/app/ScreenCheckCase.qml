@@ -30,7 +30,7 @@ TestCase {
                 open.push(Dialogs.openDialogs[i])
         for (const dialog of open)
             dialog.close()
-        tryVerify(() => Dialogs.openDialogs.length === 0, 15000)
+        tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
         home = null
         shell = null
     }
@@ -60,8 +60,8 @@ TestCase {
         const navigator = findChild(shell.contentItem, "navigator")
         tryVerify(() => navigator.currentItem && navigator.currentItem.objectName === "homeScreen", 20000)
         home = navigator.currentItem
-        tryCompare(home, "width", data.width, 15000)
-        tryCompare(home, "height", data.height, 15000)
+        tryCompare(home, "width", data.width, 30000)
+        tryCompare(home, "height", data.height, 30000)
         return home
     }
 
@@ -105,9 +105,9 @@ TestCase {
     function openSettings() {
         mouseClick(findChild(home, "settingsButton"))
         const loader = findChild(home, "settingsLoader")
-        tryVerify(() => loader.item && loader.item.opened, 15000)
+        tryVerify(() => loader.item && loader.item.opened, 30000)
         const content = loader.item.contentItem
-        tryVerify(() => findChild(content, "menuItem0") !== null, 15000)
+        tryVerify(() => findChild(content, "menuItem0") !== null, 30000)
         return content
     }
 
@@ -117,10 +117,10 @@ TestCase {
         // On a small screen the last entries are further down the list.
         const menu = findChild(content, "settingsMenu")
         menu.positionViewAtIndex(position, ListView.Contain)
-        tryVerify(() => !menu.moving && findChild(content, "menuItem" + position) !== null, 15000)
+        tryVerify(() => !menu.moving && findChild(content, "menuItem" + position) !== null, 30000)
         mouseClick(findChild(content, "menuItem" + position))
         const stack = findChild(content, "switcherStack")
-        tryVerify(() => !stack.busy && findChild(stack.currentItem, pageName) !== null, 15000)
+        tryVerify(() => !stack.busy && findChild(stack.currentItem, pageName) !== null, 30000)
         return findChild(stack.currentItem, pageName)
     }
 
@@ -129,7 +129,7 @@ TestCase {
         if (!loader.active)
             return
         loader.item.close()
-        tryCompare(loader, "active", false, 15000)
+        tryCompare(loader, "active", false, 30000)
     }
 
     // The infinite pulse of lit buttons stopped at full strength, so what

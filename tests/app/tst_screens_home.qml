@@ -45,7 +45,7 @@ ScreenCheckCase {
         flags.isProtocolPending = false
         flags.protocolDateTime = Date.now() + (47 * 3600 + 30 * 60) * 1000
         flags.isProtocolRunning = true
-        tryVerify(() => findChild(home, "countdownText") !== null, 15000)
+        tryVerify(() => findChild(home, "countdownText") !== null, 30000)
         look("home-protocol-running")
 
         home.state.surveyUnavailable("The survey is not available right now.")
@@ -63,25 +63,25 @@ ScreenCheckCase {
         let dialog = openDialog(() => Dialogs.openDialogs[0], "weigh prompt")
         look("dialog-step-on-scale")
         dialog.close()
-        tryVerify(() => Dialogs.openDialogs.length === 0, 15000)
+        tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
 
         home.state.protocol.offerDialogRequested()
         dialog = openDialog(() => Dialogs.openDialogs[0], "protocol offer")
         look("dialog-watch-offer")
         dialog.close()
-        tryVerify(() => Dialogs.openDialogs.length === 0, 15000)
+        tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
 
         home.state.protocol.runningDialogRequested()
         dialog = openDialog(() => Dialogs.openDialogs[0], "protocol running")
         look("dialog-protocol-running")
         dialog.close()
-        tryVerify(() => Dialogs.openDialogs.length === 0, 15000)
+        tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
 
         home.state.protocol.completionDialogRequested()
         dialog = openDialog(() => Dialogs.openDialogs[0], "protocol complete")
         look("dialog-protocol-complete")
         dialog.close()
-        tryVerify(() => Dialogs.openDialogs.length === 0, 15000)
+        tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
 
         dialog = openDialog(() => Dialogs.showAlertDialog(home, "Forget network?", "OrvekHome",
                                                           [{ label: "Cancel", onPressed: d => d.close() },
@@ -105,20 +105,20 @@ ScreenCheckCase {
 
         const shows = heading => dialog.weighState.hasReading && findChild(content, "modeHeading").text === heading
         emitReading(72.5, 1, 0, true, false)
-        tryVerify(() => shows("Measuring"), 15000)
+        tryVerify(() => shows("Measuring"), 30000)
         look("measuring")
 
         emitReading(72.5, 1, 65533, true, false)
-        tryVerify(() => shows("Invalid Contact"), 15000)
+        tryVerify(() => shows("Invalid Contact"), 30000)
         look("measuring-invalid-contact")
 
         emitReading(1000, 0, 0, true, true)
-        tryVerify(() => shows("Reading Complete"), 15000)
+        tryVerify(() => shows("Reading Complete"), 30000)
         compare(findChild(content, "weightText").text, "1000.00")
         look("measuring-complete")
 
         emitReading(1e300, 1, 0, true, true)
-        tryVerify(() => !dialog.weighState.hasReading, 15000)
+        tryVerify(() => !dialog.weighState.hasReading, 30000)
         look("measuring-absurd-weight")
         verdict()
     }

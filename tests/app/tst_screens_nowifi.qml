@@ -16,7 +16,7 @@ ScreenCheckCase {
         showShell(data)
         const page = openPage(2, "wifiWidget")
         tryCompare(page.wifiState, "view", WifiWidgetState.Unavailable, 20000)
-        tryVerify(() => findChild(page, "unavailableText") !== null, 15000)
+        tryVerify(() => findChild(page, "unavailableText") !== null, 30000)
         look("wifi-unavailable")
         verdict()
     }

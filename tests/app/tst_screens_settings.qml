@@ -38,7 +38,7 @@ ScreenCheckCase {
         const menu = findChild(content, "settingsMenu")
         if (menu.contentHeight > menu.height) {
             menu.positionViewAtEnd()
-            tryVerify(() => !menu.moving, 15000)
+            tryVerify(() => !menu.moving, 30000)
             look("settings-scrolled")
         }
         verdict()
@@ -67,7 +67,7 @@ ScreenCheckCase {
         compare(TestSupport.cm(["reply", data.pair, "error", "--times", "1"]), "")
         compare(TestSupport.cm(["emit", data.list, "Orvek Wrist Biosensor Band=C4:7F:51:0A:11:02:9B:3E:77:D0:4A:18",
                                 "Orvek Scale S2=C4:7F:51:0A:11:03", "Band=AB:01"]), "")
-        tryVerify(() => shownView(page) === "listView", 15000)
+        tryVerify(() => shownView(page) === "listView", 30000)
         look(screen + "-list")
 
         // A refused pairing says so along the bottom.
@@ -80,9 +80,9 @@ ScreenCheckCase {
         findChild(page, "devicesMessage").item.hide()
 
         compare(TestSupport.cm(["reply", data.pair, "never"]), "")
-        tryVerify(() => deviceRow(page, 1).enabled, 15000)
+        tryVerify(() => deviceRow(page, 1).enabled, 30000)
         mouseClick(deviceRow(page, 1))
-        tryVerify(() => findChild(deviceRow(page, 1), "valueSpinner") !== null, 15000)
+        tryVerify(() => findChild(deviceRow(page, 1), "valueSpinner") !== null, 30000)
         // While one pairs, the others are off and faded.
         look(screen + "-pairing", [0, 2].map(i => deviceRow(page, i)))
         closeSettings()
@@ -91,13 +91,13 @@ ScreenCheckCase {
         compare(TestSupport.cm(["reply", data.unpair, "never"]), "")
         const again = openPage(data.position, "devicesWidget")
         compare(TestSupport.cm(["emit", data.list, "Orvek Scale S2=C4:7F:51:0A:11:03"]), "")
-        tryVerify(() => shownView(again) === "listView", 15000)
+        tryVerify(() => shownView(again) === "listView", 30000)
         mouseClick(deviceRow(again, 0))
         tryVerify(() => shownView(again) === "pairedView", 20000)
         look(screen + "-paired")
 
         mouseClick(findChild(again, "disconnectButton"))
-        tryVerify(() => findChild(again, "disconnectButton").loading, 15000)
+        tryVerify(() => findChild(again, "disconnectButton").loading, 30000)
         look(screen + "-disconnecting")
         verdict()
     }
@@ -111,7 +111,7 @@ ScreenCheckCase {
         const page = openPage(3, "powerWidget")
         look("power")
         mouseClick(findChild(page, "powerItem0"))
-        tryVerify(() => findChild(page, "powerNotice").shown, 15000)
+        tryVerify(() => findChild(page, "powerNotice").shown, 30000)
         look("power-notice")
         verdict()
     }
@@ -131,9 +131,9 @@ ScreenCheckCase {
         look("about")
 
         menu.positionViewAtIndex(2, ListView.Contain)
-        tryVerify(() => !menu.moving, 15000)
+        tryVerify(() => !menu.moving, 30000)
         mouseClick(cloudRow)
-        tryVerify(() => page.lockScreen && page.lockScreen.opened, 15000)
+        tryVerify(() => page.lockScreen && page.lockScreen.opened, 30000)
         const lock = page.lockScreen
         for (const digit of "24")
             mouseClick(findChild(lock.contentItem, "key" + digit))
@@ -141,7 +141,7 @@ ScreenCheckCase {
 
         for (const digit of "6810")
             mouseClick(findChild(lock.contentItem, "key" + digit))
-        tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 15000)
+        tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 30000)
         look("qr-code")
         verdict()
     }

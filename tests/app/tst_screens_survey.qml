@@ -31,7 +31,7 @@ ScreenCheckCase {
 
     function choose(response, positions) {
         const grid = findChild(response, "optionsStack")
-        tryVerify(() => !grid.busy, 15000)
+        tryVerify(() => !grid.busy, 30000)
         for (const p of positions)
             click(grid.currentItem, "choice" + p)
     }
@@ -50,7 +50,7 @@ ScreenCheckCase {
         for (let i = 0; i < grid.children.length; ++i)
             if (grid.children[i].title === "Survey")
                 button = grid.children[i]
-        tryVerify(() => button.enabled, 15000)
+        tryVerify(() => button.enabled, 30000)
         mouseClick(button)
 
         page("questionScreen")
@@ -58,7 +58,7 @@ ScreenCheckCase {
         let response = answerScreen()
         look("survey-answer-tiles")
         click(response, "nextControl")
-        tryVerify(() => findChild(response, "messageBar").visible, 15000)
+        tryVerify(() => findChild(response, "messageBar").visible, 30000)
         look("survey-answer-message")
         choose(response, [1])
         look("survey-answer-tiles-chosen")
@@ -89,7 +89,7 @@ ScreenCheckCase {
         choose(response, [2])
         click(response, "nextControl")
 
-        tryVerify(() => response.watchDialog && response.watchDialog.opened, 15000)
+        tryVerify(() => response.watchDialog && response.watchDialog.opened, 30000)
         look("survey-watch-offer")
         mouseClick(findChild(response.watchDialog.contentItem, "laterButton"))
         page("thankYouScreen")

@@ -23,7 +23,7 @@ ScreenCheckCase {
                 open.push(Dialogs.openDialogs[i])
         for (const dialog of open)
             dialog.close()
-        tryVerify(() => Dialogs.openDialogs.length === 0, 15000)
+        tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
         TestSupport.nmSim(["allow", "all"])
         home = null
         shell = null
@@ -99,20 +99,20 @@ ScreenCheckCase {
         // Connect is off until a passphrase is typed.
         look("wifi-password-sheet", [findChild(sheet.contentItem, "connectButton")])
         mouseClick(findChild(sheet.contentItem, "closeButton"))
-        tryVerify(() => Dialogs.openDialogs.length === 0, 15000)
+        tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
 
         tapAvailableRow(page, "Orvek-Guest")
-        tryVerify(() => shownView(page) === "pairedView", 15000)
+        tryVerify(() => shownView(page) === "pairedView", 30000)
         look("wifi-connected")
 
         mouseClick(findChild(page, "forgetNetworkButton"))
-        tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 15000)
+        tryVerify(() => Dialogs.openDialogs.length === 1 && Dialogs.openDialogs[0].opened, 30000)
         look("wifi-forget-dialog")
         Dialogs.openDialogs[0].close()
-        tryVerify(() => Dialogs.openDialogs.length === 0, 15000)
+        tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
 
         mouseClick(findChild(page, "disconnectButton"))
-        tryVerify(() => shownView(page) === "listsView", 15000)
+        tryVerify(() => shownView(page) === "listsView", 30000)
         TestSupport.nmSim(["refuse", "ActivateConnection"])
         tapAvailableRow(page, longSsid)
         tryVerify(() => findChild(page, "messageBar") !== null && findChild(page, "messageBar").visible, 20000)

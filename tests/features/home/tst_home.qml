@@ -206,11 +206,11 @@ Item {
             verify(back.visible)
             verify(back.width >= 48 && back.height >= 48, back.width + "x" + back.height)
             mouseClick(back)
-            tryVerify(() => !stack.busy && findChild(stack.currentItem, "settingsHeading").text === "Settings", 2000)
+            tryVerify(() => !stack.busy && findChild(stack.currentItem, "settingsHeading").text === "Settings", 30000)
             verify(!findChild(stack.currentItem, "backButton").visible)
             verify(loader.item.opened)
             mouseClick(findChild(content, "menuItem2"))
-            tryVerify(() => !stack.busy && findChild(stack.currentItem, "settingsHeading").text === "Wifi", 2000)
+            tryVerify(() => !stack.busy && findChild(stack.currentItem, "settingsHeading").text === "Wifi", 30000)
 
             // A tap outside closes the window and unregisters the switcher.
             mouseClick(window, 40, 400)

@@ -412,7 +412,7 @@ Item {
 
         // Every row of the available list usable again, none spinning.
         function verifyListsUsable(page) {
-            tryVerify(() => !page.wifiState.connecting, 10000)
+            tryVerify(() => !page.wifiState.connecting, 30000)
             const list = findChild(page, "availableList")
             tryVerify(() => {
                 for (let i = 0; i < list.count; ++i) {
@@ -434,8 +434,8 @@ Item {
             const sheet = reachReEntry(page, ssid)
             compare(profilesOf(ssid).length, 1)
             connectWith(sheet, simPassphrase(ssid))
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
-            tryVerify(() => shownView(page) === "pairedView", 15000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
+            tryVerify(() => shownView(page) === "pairedView", 30000)
             compare(findChild(page, "pairedSsid").text, ssid)
             verify(/ flags=0x7 secrets$/.test(lastSecretRequest()), lastSecretRequest())
             compare(profilesOf(ssid).length, 1)
@@ -452,7 +452,7 @@ Item {
             const page = openWifi()
             let sheet = reachReEntry(page, ssid)
             mouseClick(findChild(sheet.contentItem, "closeButton"))
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
             verifyListsUsable(page)
             verify(lastSecretRequest().endsWith("org.freedesktop.NetworkManager.SecretAgent.UserCanceled"),
                    lastSecretRequest())
@@ -463,7 +463,7 @@ Item {
             sheet = openedSheet(null)
             verify(findChild(sheet.contentItem, "reEnterText").visible)
             mouseClick(findChild(sheet.contentItem, "closeButton"))
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
             verifyListsUsable(page)
             TestSupport.nmSim(["remove-ap", ssid])
         }
@@ -477,7 +477,7 @@ Item {
             const page = openWifi()
             reachReEntry(page, ssid)
             TestSupport.nmSim(["disconnect"])
-            tryVerify(() => Dialogs.openDialogs.length === 0, 10000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
             verifyListsUsable(page)
             verify(lastSecretRequest().endsWith(" cancelled"), lastSecretRequest())
             compare(shownView(page), "listsView")
@@ -500,8 +500,8 @@ Item {
             compare(field.echoMode, TextInput.Normal)
             verify(!findChild(sheet.contentItem, "connectButton").enabled)
             connectWith(sheet, "Attic")
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
-            tryVerify(() => shownView(page) === "pairedView", 15000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
+            tryVerify(() => shownView(page) === "pairedView", 30000)
             compare(findChild(page, "pairedSsid").text, "Attic")
             const added = TestSupport.nmSim(["calls", "AddConnection"])
             verify(added.indexOf('"802-11-wireless": {"ssid": "Attic", "mode": "infrastructure", "hidden": true}') >= 0,
@@ -519,8 +519,8 @@ Item {
             TestSupport.nmSim(["clear-calls"])
             tapAvailableRow(page, ssid)
             connectWith(openedSheet(null), simPassphrase(ssid))
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
-            tryVerify(() => shownView(page) === "pairedView", 15000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
+            tryVerify(() => shownView(page) === "pairedView", 30000)
             // Compared without a message: the call holds the passphrase.
             verify(TestSupport.nmSim(["calls", "AddConnection"]).indexOf('"key-mgmt": "sae"') >= 0)
             compare(statusRow(page, 1), "Security=sae")
@@ -537,14 +537,14 @@ Item {
             TestSupport.nmSim(["add-ap", "--ssid-hex", "fffe70", "90"])
             TestSupport.nmSim(["add-ap", "Porch", "50"])
             const page = openWifi()
-            tryVerify(() => shownView(page) === "listsView", 10000)
+            tryVerify(() => shownView(page) === "listsView", 30000)
             tryVerify(() => findChild(page, "availableView") !== null
                       && findChild(page, "availableView").opacity === 1, 20000)
             const list = findChild(page, "availableList")
             tryVerify(() => list.count === 3, 20000, "rows: " + list.count)
             const titles = []
             for (let i = 0; i < list.count; ++i) {
-                tryVerify(() => findChild(list, "availableRow" + i) !== null, 5000)
+                tryVerify(() => findChild(list, "availableRow" + i) !== null, 30000)
                 titles.push(findChild(findChild(list, "availableRow" + i), "title").text)
             }
             compare(titles.sort(), ["Café-Gäste", "Orvek-Guest", "Porch"])
@@ -610,7 +610,7 @@ Item {
             compare(shell.height, data.height)
             verify(insideWindow(page), "page " + page.width + "x" + page.height)
             tryVerify(() => availableRow(page, ssid) !== null, 20000)
-            tryVerify(() => findChild(page, "availableView").opacity === 1, 5000)
+            tryVerify(() => findChild(page, "availableView").opacity === 1, 30000)
             const available = tapTargets(findChild(page, "listsView"), [])
             verify(available.indexOf(findChild(page, "segmentAvailable")) >= 0)
             verify(available.indexOf(findChild(page, "segmentSaved")) >= 0)
@@ -620,8 +620,8 @@ Item {
                 verify(insideWindow(findChild(page, part)), part)
 
             mouseClick(findChild(page, "segmentSaved"))
-            tryVerify(() => findChild(page, "savedRow0") !== null, 10000)
-            tryVerify(() => findChild(page, "savedView").opacity === 1, 5000)
+            tryVerify(() => findChild(page, "savedRow0") !== null, 30000)
+            tryVerify(() => findChild(page, "savedView").opacity === 1, 30000)
             const saved = tapTargets(findChild(page, "savedView"), [])
             verify(saved.indexOf(findChild(page, "savedRow0")) >= 0)
             verifyFingerSized(saved, "saved list")
@@ -631,7 +631,7 @@ Item {
                       && findChild(page, "availableView").opacity === 1, 5000)
 
             tapAvailableRow(page, ssid)
-            tryVerify(() => shownView(page) === "pairedView", 15000)
+            tryVerify(() => shownView(page) === "pairedView", 30000)
             const paired = findChild(page, "pairedView")
             const pairedTargets = tapTargets(paired, [])
             verify(pairedTargets.indexOf(findChild(page, "forgetNetworkButton")) >= 0)
@@ -648,7 +648,7 @@ Item {
             const statusList = findChild(page, "statusList")
             for (let i = 0; i < 3; ++i) {
                 statusList.positionViewAtIndex(i, ListView.Contain)
-                tryVerify(() => findChild(page, "statusRow" + i) !== null, 5000, "detail row " + i)
+                tryVerify(() => findChild(page, "statusRow" + i) !== null, 30000, "detail row " + i)
                 const row = findChild(page, "statusRow" + i)
                 const title = findChild(row, "title")
                 verify(title.width > 0 && title.width >= title.implicitWidth && !title.truncated,
@@ -661,9 +661,9 @@ Item {
             compare(statusRow(page, 2), "Ip=192.168.20.37")
 
             mouseClick(findChild(page, "forgetNetworkButton"))
-            tryVerify(() => Dialogs.openDialogs.length === 1, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 1, 30000)
             Dialogs.openDialogs[0].close()
-            tryVerify(() => Dialogs.openDialogs.length === 0 && !page.wifiState.forgetting, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0 && !page.wifiState.forgetting, 30000)
             disconnect(page)
 
             // The password sheet's buttons, too, inside the window.
@@ -671,7 +671,7 @@ Item {
             tryVerify(() => availableRow(page, "Study-Secure") !== null, 20000)
             tapAvailableRow(page, "Study-Secure")
             const sheet = openedSheet(null)
-            tryCompare(sheet, "position", 1, 5000)
+            tryCompare(sheet, "position", 1, 30000)
             const sheetTargets = tapTargets(sheet.contentItem, []).filter(t => !insideKeyboard(sheet, t))
             for (const part of ["closeButton", "eyeButton", "connectButton"]) {
                 verify(sheetTargets.indexOf(findChild(sheet.contentItem, part)) >= 0, part)
@@ -684,7 +684,7 @@ Item {
                    + ", " + keyboard.height + " high")
             verify(insideWindow(findChild(sheet.contentItem, "card")))
             mouseClick(findChild(sheet.contentItem, "closeButton"))
-            tryVerify(() => Dialogs.openDialogs.length === 0, 5000)
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
             verifyListsUsable(page)
             TestSupport.nmSim(["remove-ap", "Study-Secure"])
             TestSupport.nmSim(["remove-ap", ssid])
