@@ -93,29 +93,35 @@ grep -qx 'ExecStart=/usr/bin/orvek-shell' "$work/root/lib/systemd/system/orvek-s
 if readelf -S "$work/root/usr/bin/orvek-shell" | grep -q '\.debug_info'; then
   fail "the packaged binary is not stripped"
 fi
-# Built with Debian's hardening flags: every compiler command of the shell
-# has them, and the binary shows full RELRO (relro and bind-now) and the
-# stack protector.
-commands=$(cd "$build" && ninja -t commands src/orvek-shell)
-grep -qE '(^| )-c ' <<< "$commands" || fail "no compiler commands for the shell in $build"
-for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Werror=format-security; do
-  unflagged=$(grep -E '(^| )-c ' <<< "$commands" | grep -c -v -- " $flag " || true)
-  ((unflagged == 0)) || fail "$unflagged compiler commands of the shell lack $flag"
-done
-tail -n 1 <<< "$commands" | grep -q -- '-Wl,-z,relro -Wl,-z,now' || fail "the shell is not linked with -z relro -z now"
-binary="$work/root/usr/bin/orvek-shell"
-# (Read whole first: grep -q would cut readelf off, a failure under pipefail.)
-grep -q 'GNU_RELRO' <<< "$(readelf -lW "$binary")" || fail "the binary has no RELRO segment"
-grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<< "$(readelf -dW "$binary")" \
-  || fail "the binary is not linked with -z now"
-grep -q ' __stack_chk_fail' <<< "$(readelf --dyn-syms -W "$binary")" || fail "the binary has no stack protector"
+# The sanitizer build leaves the hardening flags out on purpose (its run-time
+# checks take their place): its package is checked for everything else.
+hardened=1
+[[ ${ORVEK_UNHARDENED_BUILD:-0} == 1 ]] && hardened=0
+if ((hardened)); then
+  # Built with Debian's hardening flags: every compiler command of the shell
+  # has them, and the binary shows full RELRO (relro and bind-now) and the
+  # stack protector.
+  commands=$(cd "$build" && ninja -t commands src/orvek-shell)
+  grep -qE '(^| )-c ' <<< "$commands" || fail "no compiler commands for the shell in $build"
+  for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Werror=format-security; do
+    unflagged=$(grep -E '(^| )-c ' <<< "$commands" | grep -c -v -- " $flag " || true)
+    ((unflagged == 0)) || fail "$unflagged compiler commands of the shell lack $flag"
+  done
+  tail -n 1 <<< "$commands" | grep -q -- '-Wl,-z,relro -Wl,-z,now' || fail "the shell is not linked with -z relro -z now"
+  binary="$work/root/usr/bin/orvek-shell"
+  # (Read whole first: grep -q would cut readelf off, a failure under pipefail.)
+  grep -q 'GNU_RELRO' <<< "$(readelf -lW "$binary")" || fail "the binary has no RELRO segment"
+  grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<< "$(readelf -dW "$binary")" \
+    || fail "the binary is not linked with -z now"
+  grep -q ' __stack_chk_fail' <<< "$(readelf --dyn-syms -W "$binary")" || fail "the binary has no stack protector"
+fi
 
 # lintian: neither errors nor warnings nor hardening tags (the README lists
 # the informational tags left; the one override says why).
 lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 \
   || { cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings"; }
 cat "$work/lintian.log"
-if grep -E ' hardening-' "$work/lintian.log"; then
+if ((hardened)) && grep -E ' hardening-' "$work/lintian.log"; then
   fail "lintian finds the build's hardening incomplete"
 fi
 
