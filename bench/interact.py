@@ -56,23 +56,22 @@ def run(binary, out, name, mode, extra=(), callgrind=False, survey=False, timeou
     return d
 
 
-def interactions(d):
+def tagged_lines(d, tag):
+    """The bench's lines that start with `tag`: (name, {key: value})."""
     rows = []
     for line in open(os.path.join(d, 'stdout'), encoding='utf-8', errors='replace'):
-        if line.startswith('interaction '):
-            parts = line.split()
-            fields = dict(p.split('=', 1) for p in parts[2:])
-            rows.append((parts[1].replace('_', ' '), fields))
-    return rows
-
-
-def waitings(d):
-    rows = []
-    for line in open(os.path.join(d, 'stdout'), encoding='utf-8', errors='replace'):
-        if line.startswith('waiting '):
+        if line.startswith(tag + ' '):
             parts = line.split()
             rows.append((parts[1].replace('_', ' '), dict(p.split('=', 1) for p in parts[2:])))
     return rows
+
+
+def interactions(d):
+    return tagged_lines(d, 'interaction')
+
+
+def waitings(d):
+    return tagged_lines(d, 'waiting')
 
 
 def instructions(d):
