@@ -1,5 +1,7 @@
 #include "WifiNetworkListModel.h"
 
+#include <algorithm>
+
 int WifiNetworkListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -32,21 +34,30 @@ QHash<int, QByteArray> WifiNetworkListModel::roleNames() const
 
 void WifiNetworkListModel::show(const QList<Row> &rows, const std::optional<QString> &connecting)
 {
-    if (rows != m_rows) {
-        beginResetModel();
-        m_rows = rows;
-        m_connecting = connecting;
-        endResetModel();
-        ++m_resetCount;
-        return;
-    }
-    if (connecting == m_connecting)
-        return;
+    // Rows change in place and only the tail grows or shrinks, so a view
+    // keeps its delegates and where it was scrolled across scans.
+    const auto spinning = [](const std::optional<QString> &connecting, const Row &row) {
+        return connecting.has_value() && *connecting == row.a();
+    };
     const std::optional<QString> before = m_connecting;
     m_connecting = connecting;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const QString &label = m_rows.at(i).a();
-        if ((before && *before == label) != (connecting && *connecting == label))
-            Q_EMIT dataChanged(index(i), index(i), { SpinningRole });
+    const qsizetype kept = std::min(m_rows.size(), rows.size());
+    for (qsizetype i = 0; i < kept; ++i) {
+        const bool spinnerChanged = spinning(before, m_rows.at(i)) != spinning(connecting, rows.at(i));
+        if (m_rows.at(i) != rows.at(i)) {
+            m_rows[i] = rows.at(i);
+            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        } else if (spinnerChanged) {
+            Q_EMIT dataChanged(index(int(i)), index(int(i)), { SpinningRole });
+        }
+    }
+    if (rows.size() > m_rows.size()) {
+        beginInsertRows({}, int(m_rows.size()), int(rows.size() - 1));
+        m_rows.append(rows.mid(m_rows.size()));
+        endInsertRows();
+    } else if (rows.size() < m_rows.size()) {
+        beginRemoveRows({}, int(rows.size()), int(m_rows.size() - 1));
+        m_rows.resize(rows.size());
+        endRemoveRows();
     }
 }

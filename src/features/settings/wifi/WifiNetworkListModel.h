@@ -8,8 +8,9 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-// The rows of the Wi-Fi page's available list. A redraw with the same rows
-// only touches the spinners, so a long list is not rebuilt every time.
+// The rows of the Wi-Fi page's available list. A redraw changes only the
+// rows that differ, in place, so a long list is not rebuilt every time and
+// stays where the user scrolled it.
 class WifiNetworkListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -28,11 +29,8 @@ public:
 
     // Every row whose label is `connecting` shows the spinner.
     void show(const QList<Row> &rows, const std::optional<QString> &connecting);
-    // How often the rows were replaced as a whole.
-    int resetCount() const { return m_resetCount; }
 
 private:
     QList<Row> m_rows;
     std::optional<QString> m_connecting;
-    int m_resetCount = 0;
 };

@@ -237,7 +237,11 @@ Item {
                 titleElide: Text.ElideMiddle
                 fontWeight: 400
                 value: spinning ? null : ({ symbol: secured ? wifiState.lockGlyph : wifiState.signalGlyph })
-                pressAction: wifiState.connecting ? null : () => wifiState.tapAvailable(index)
+                // The network under the finger when it went down: a scan
+                // that changes this row during the tap hands over nothing.
+                property string labelAtPress
+                onPressed: labelAtPress = label
+                pressAction: wifiState.connecting ? null : () => wifiState.tapAvailable(index, labelAtPress)
             }
         }
     }

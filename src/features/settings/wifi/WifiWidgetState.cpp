@@ -283,12 +283,14 @@ void WifiWidgetState::loadSavedNetworks()
 
 // --- connecting ---
 
-void WifiWidgetState::tapAvailable(int index)
+void WifiWidgetState::tapAvailable(int index, const QString &pressedLabel)
 {
     if (m_connectingSsid || index < 0 || index >= m_availableNetworks.size())
         return;
     const AvailableRow row = m_availableNetworks.at(index);
     const QString &label = row.a();
+    if (!pressedLabel.isNull() && pressedLabel != label)
+        return;
     rebuild([&] { m_connectingSsid = label; });
 
     const QString accessPoint = m_scannedAccessPoints.value(index);

@@ -131,8 +131,10 @@ public:
     // --- the user's actions ---
     // The selector: 0 "Available", 1 "Saved".
     void setSelectedList(int list);
-    // Tap on row `index` of the available list; ignored while connecting.
-    Q_INVOKABLE void tapAvailable(int index);
+    // Tap on row `index` of the available list; ignored while connecting,
+    // and when `label` is given and the row no longer shows it (a scan
+    // changed the row under the finger).
+    Q_INVOKABLE void tapAvailable(int index, const QString &label = QString());
     // The answer to passwordRequested(): Connect with `text`, or closed.
     // A passphrase NetworkManager would refuse is ignored.
     Q_INVOKABLE void submitPassword(int request, const QString &text);

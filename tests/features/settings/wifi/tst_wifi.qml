@@ -561,6 +561,33 @@ Item {
                                "--bssid", "7C:10:C9:20:00:04"])
         }
 
+        // A scan that changes the networks leaves the list where it was
+        // scrolled: a new network at the end appears without the list
+        // jumping back to the top under the finger.
+        function test_7d_listKeepsItsPlaceWhenNetworksChange() {
+            const wards = ["Ward-1", "Ward-2", "Ward-3", "Ward-4", "Ward-5", "Ward-6"]
+            for (let i = 0; i < wards.length; ++i)
+                TestSupport.nmSim(["add-ap", wards[i], String(30 - i)])
+            const page = openWifi()
+            tryVerify(() => findChild(page, "availableView") !== null
+                      && findChild(page, "availableView").opacity === 1, 30000)
+            const list = findChild(page, "availableList")
+            // Both OrvekHome bands, Orvek-Guest, Café-Gäste and the wards.
+            tryVerify(() => list.count === 4 + wards.length, 20000, "rows: " + list.count)
+            verify(list.contentHeight > list.height, "the list fits; nothing to scroll")
+            const count = list.count
+            list.positionViewAtEnd()
+            const scrolled = list.contentY
+            verify(scrolled > 0)
+
+            TestSupport.nmSim(["add-ap", "Annex", "5"])
+            tryVerify(() => list.count === count + 1, 20000, "rows: " + list.count)
+            compare(list.contentY, scrolled)
+
+            for (const ssid of wards.concat(["Annex"]))
+                TestSupport.nmSim(["remove-ap", ssid])
+        }
+
         // --- sizes ---
 
         // What can be tapped under `item`: every shown button and mouse

@@ -392,7 +392,13 @@ private Q_SLOTS:
     {
         auto state = openWithLists();
         QSignalSpy asked(state.get(), &State::passwordRequested);
-        tap(*state, cafe);
+        // A row that shows another network than the one pressed (a scan
+        // changed it during the tap) takes no tap.
+        state->tapAvailable(rowOf(*state, cafe), QStringLiteral("Orvek-Guest"));
+        QVERIFY(asked.isEmpty());
+        QVERIFY(!state->connecting());
+
+        state->tapAvailable(rowOf(*state, cafe), cafe);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().at(1).toString(), cafe);
         QCOMPARE(asked.first().at(2).toBool(), false);
