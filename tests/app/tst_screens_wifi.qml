@@ -62,16 +62,24 @@ ScreenCheckCase {
         fail("no wireless device")
     }
 
+    // Whether `row` lies whole inside the list's visible part.
+    function wholeInList(list, row) {
+        const top = row.mapToItem(list, 0, 0).y
+        return top >= 0 && top + row.height <= list.height + 0.5
+    }
+
     function tapAvailableRow(page, label) {
-        const list = findChild(page, "availableList")
-        // On a small screen the row may be further down the list.
-        tryVerify(() => availableRow(page, label) !== null, 20000)
-        for (let i = 0; i < list.count; ++i)
-            if (findChild(list, "availableRow" + i) === availableRow(page, label))
-                list.positionViewAtIndex(i, ListView.Contain)
+        // On a small screen the row may be further down the list; it is
+        // brought into view again while waiting, should a scan move it.
         tryVerify(() => {
+            const list = findChild(page, "availableList")
             const row = availableRow(page, label)
-            return row !== null && row.enabled && row.visible && !list.moving
+            if (list === null || row === null)
+                return false
+            for (let i = 0; i < list.count; ++i)
+                if (findChild(list, "availableRow" + i) === row && !wholeInList(list, row))
+                    list.positionViewAtIndex(i, ListView.Contain)
+            return row.enabled && row.visible && !list.moving && wholeInList(list, row)
                 && findChild(page, "availableView").opacity === 1
         }, 20000)
         mouseClick(availableRow(page, label))
