@@ -91,7 +91,17 @@ TestCase {
         for (let i = 0; grid && i < grid.children.length; ++i)
             if (grid.children[i].title !== undefined && !grid.children[i].enabled)
                 inactive.push(grid.children[i])
-        for (const problem of ScreenCheck.check(shell, inactive))
+        // A list makes the rows ahead of its view in the background: a row
+        // still being made sits unplaced at the list's top, not drawn,
+        // for a few frames. What is really wrong stays wrong, so the check
+        // is made again, for at most 10 s, until it finds nothing.
+        let found = ScreenCheck.check(shell, inactive)
+        for (let again = 0; found.length > 0 && again < 100; ++again) {
+            wait(100)
+            settle(shell.contentItem.parent)
+            found = ScreenCheck.check(shell, inactive)
+        }
+        for (const problem of found)
             problems.push(screen + " at " + size + ": " + problem)
         verify(ScreenCheck.saveScreen(shell, screen + "-" + size), "picture of " + screen)
     }
