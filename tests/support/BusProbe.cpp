@@ -1,5 +1,8 @@
 #include "BusProbe.h"
 
+#include "services/connectivity/AvailableDevice.h"
+#include "services/connectivity/ScaleReading.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -13,67 +16,46 @@
 #include <QVariantMap>
 #include <optional>
 
-namespace BusProbeTypes {
-
-// The service's (ss) and (duqbb), for signals sent without orvek-cm.
-struct Device
-{
-    QString name;
-    QString id;
-};
-
-struct Reading
-{
-    double weight = 0;
-    quint32 unit = 0;
-    quint16 contact = 0;
-    bool inProgress = false;
-    bool complete = false;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const Device &device)
+// The service's (ss) and (duqbb) as the shell reads them, written for
+// signals sent without orvek-cm. QtDBus needs both directions.
+static QDBusArgument &operator<<(QDBusArgument &argument, const AvailableDevice &device)
 {
     argument.beginStructure();
-    argument << device.name << device.id;
+    argument << device.deviceName << device.deviceId;
     argument.endStructure();
     return argument;
 }
 
-const QDBusArgument &operator>>(const QDBusArgument &argument, Device &device)
+static const QDBusArgument &operator>>(const QDBusArgument &argument, AvailableDevice &device)
 {
     argument.beginStructure();
-    argument >> device.name >> device.id;
+    argument >> device.deviceName >> device.deviceId;
     argument.endStructure();
     return argument;
 }
 
-QDBusArgument &operator<<(QDBusArgument &argument, const Reading &reading)
+static QDBusArgument &operator<<(QDBusArgument &argument, const ScaleReading &reading)
 {
     argument.beginStructure();
-    argument << reading.weight << reading.unit << reading.contact << reading.inProgress << reading.complete;
+    argument << reading.weight << reading.unit << reading.contactCode << reading.inProgress << reading.complete;
     argument.endStructure();
     return argument;
 }
 
-const QDBusArgument &operator>>(const QDBusArgument &argument, Reading &reading)
+static const QDBusArgument &operator>>(const QDBusArgument &argument, ScaleReading &reading)
 {
     argument.beginStructure();
-    argument >> reading.weight >> reading.unit >> reading.contact >> reading.inProgress >> reading.complete;
+    argument >> reading.weight >> reading.unit >> reading.contactCode >> reading.inProgress >> reading.complete;
     argument.endStructure();
     return argument;
 }
 
-} // namespace BusProbeTypes
-
-Q_DECLARE_METATYPE(BusProbeTypes::Device)
-Q_DECLARE_METATYPE(BusProbeTypes::Reading)
+Q_DECLARE_METATYPE(AvailableDevice)
+Q_DECLARE_METATYPE(ScaleReading)
 
 namespace BusProbe {
 
 namespace {
-
-using BusProbeTypes::Device;
-using BusProbeTypes::Reading;
 
 // Generous: a loaded machine may take seconds to schedule the stand-in.
 constexpr int callTimeoutMs = 60000;
@@ -141,10 +123,10 @@ std::optional<std::pair<QString, QVariant>> signalBody(const QString &member, co
         return std::pair { QStringLiteral("u"), QVariant::fromValue(*code) };
     }
     if (member == QLatin1String("AvailableScales") || member == QLatin1String("AvailableBiosensors")) {
-        QList<Device> devices;
+        QList<AvailableDevice> devices;
         for (const QString &word : words) {
             const qsizetype at = word.indexOf(QLatin1Char('='));
-            devices.append(at < 0 ? Device { word, QString() } : Device { word.left(at), word.mid(at + 1) });
+            devices.append(at < 0 ? AvailableDevice { word, QString() } : AvailableDevice { word.left(at), word.mid(at + 1) });
         }
         return std::pair { QStringLiteral("a(ss)"), QVariant::fromValue(devices) };
     }
@@ -158,7 +140,7 @@ std::optional<std::pair<QString, QVariant>> signalBody(const QString &member, co
         if (!weightOk || !unit || !contact || *contact > 0xFFFF || !inProgress || !complete)
             return std::nullopt;
         return std::pair { QStringLiteral("(duqbb)"),
-                           QVariant::fromValue(Reading { weight, *unit, quint16(*contact), *inProgress, *complete }) };
+                           QVariant::fromValue(ScaleReading { weight, *unit, quint16(*contact), *inProgress, *complete }) };
     }
     return std::nullopt;
 }
@@ -168,9 +150,9 @@ std::optional<std::pair<QString, QVariant>> signalBody(const QString &member, co
 std::optional<bool> direct(const QStringList &arguments)
 {
     static const bool registered = [] {
-        qDBusRegisterMetaType<Device>();
-        qDBusRegisterMetaType<QList<Device>>();
-        qDBusRegisterMetaType<Reading>();
+        qDBusRegisterMetaType<AvailableDevice>();
+        qDBusRegisterMetaType<QList<AvailableDevice>>();
+        qDBusRegisterMetaType<ScaleReading>();
         return true;
     }();
     Q_UNUSED(registered);
