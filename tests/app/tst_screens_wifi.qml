@@ -76,9 +76,8 @@ ScreenCheckCase {
             const row = availableRow(page, label)
             if (list === null || row === null)
                 return false
-            for (let i = 0; i < list.count; ++i)
-                if (findChild(list, "availableRow" + i) === row && !wholeInList(list, row))
-                    list.positionViewAtIndex(i, ListView.Contain)
+            if (!wholeInList(list, row))
+                list.positionViewAtIndex(row.index, ListView.Contain)
             return row.enabled && row.visible && !list.moving && wholeInList(list, row)
                 && findChild(page, "availableView").opacity === 1
         }, 20000)

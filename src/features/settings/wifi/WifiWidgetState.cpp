@@ -289,7 +289,7 @@ void WifiWidgetState::tapAvailable(int index, const QString &pressedLabel)
         return;
     const AvailableRow row = m_availableNetworks.at(index);
     const QString &label = row.a();
-    if (!pressedLabel.isNull() && pressedLabel != label)
+    if (!pressedLabel.isEmpty() && pressedLabel != label)
         return;
     rebuild([&] { m_connectingSsid = label; });
 
