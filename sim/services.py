@@ -1134,7 +1134,7 @@ def mock_install(root, config_json):
 # the functions the mock's methods point at.
 INSTALL_CODE = '''
 import importlib.util
-spec = importlib.util.spec_from_file_location('orvek_nmsim', args[0])
+spec = importlib.util.spec_from_file_location('orvek_nmsim', str(args[0]))
 module = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(module)
 self.nmsim_module = module
