@@ -5,6 +5,7 @@
 #include "ui/navigation/WidgetNavigator.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,7 +206,9 @@ private Q_SLOTS:
         QTRY_COMPARE(home.countdownText(), QStringLiteral("47h"));
 
         Clock::instance().setWallClock(now.addYears(3));
-        QTRY_VERIFY(!m_log.filter(QStringLiteral("protocol not over in real time")).isEmpty());
+        // Wait for the completion check, whatever it decides.
+        QTRY_VERIFY(!m_log.filter(QRegularExpression("protocol not over|showing dialog")).isEmpty());
+        QVERIFY(m_log.filter(QStringLiteral("showing dialog")).isEmpty());
         home.availability()->newLoadPref();
         QVERIFY(home.flags()->isProtocolRunning());
         QCOMPARE(home.countdownText(), QStringLiteral("47h"));
