@@ -10,7 +10,6 @@
 
 namespace {
 constexpr qint64 secondsPerDay = 24 * 60 * 60;
-constexpr qint64 protocolLengthMs = 48LL * 60 * 60 * 1000;
 
 qint64 floorDiv(qint64 a, qint64 b)
 {

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+// How long the watch-monitoring protocol runs once started.
+constexpr qint64 protocolLengthMs = 48LL * 60 * 60 * 1000;
+
 // Due-time arithmetic and the writers of the programme's schedule. "Now" is
 // Clock::instance(); all calendar arithmetic is in local time.
 

@@ -34,6 +34,19 @@ inline void pinClock(qint64 ms)
     Clock::instance().setFixed(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
 }
 
+// Sets the pinned wall clock as a bad time source or a correction would:
+// no real (monotonic) time passes.
+inline void setWallClock(qint64 ms)
+{
+    Clock::instance().setWallClock(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+}
+
+// Real time passes: the wall and the monotonic clock both move on.
+inline void passRealTime(qint64 ms)
+{
+    Clock::instance().advanceMs(ms);
+}
+
 // Lets queued timers and deferred deletions run without waiting for time
 // to pass.
 inline void spinEventLoop()

@@ -49,6 +49,9 @@ HomeScreenState::HomeScreenState(QObject *parent) : QObject(parent)
     connect(&m_flags, &HomeFlags::changed, this, &HomeScreenState::onFlagsChanged);
     m_availability.newLoadPref();
     m_protocol.loadProtocolPref();
+    // The polls from now on also follow the protocol through jumps of the
+    // wall clock; at start-up loadProtocolPref has just done that.
+    m_availability.followProtocol(&m_protocol);
 
     connect(&m_pollTimer, &QTimer::timeout, &m_availability, &TaskAvailability::newLoadPref);
     m_pollTimer.start(pollPeriodMs);
@@ -208,7 +211,10 @@ void HomeScreenState::onFlagsChanged()
 
 void HomeScreenState::refreshCountdown()
 {
-    const QString text = ::countdownText(m_flags.protocolDateTime(), Clock::instance().nowMs());
+    // Real time left: a wall clock that jumped ahead neither ends nor
+    // shortens the countdown.
+    const qint64 nowMs = Clock::instance().nowMs();
+    const QString text = ::countdownText(nowMs + m_protocol.remainingMs(m_flags.protocolDateTime()), nowMs);
     // Once the end has passed the box is no longer refreshed.
     if (text == QLatin1String("0s"))
         m_countdownTimer.stop();

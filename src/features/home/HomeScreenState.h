@@ -84,8 +84,8 @@ private:
     void refreshCountdown();
 
     HomeFlags m_flags;
-    TaskAvailability m_availability { m_flags };
     WatchProtocol m_protocol { m_flags };
+    TaskAvailability m_availability { m_flags };
     QString m_timeText = QStringLiteral("00:00");
     QString m_meridiemText;
     QString m_weekdayText;

@@ -7,6 +7,7 @@
 #include "HomeFlags.h"
 #include "schedule/PreferenceKeys.h"
 #include "schedule/Schedule.h"
+#include "WatchProtocol.h"
 
 #include <QJsonArray>
 
@@ -72,11 +73,15 @@ void TaskAvailability::newLoadPref()
             diagnostic(QStringLiteral("********* setting isProtocolPending false"));
             m_flags.setProtocolPending(false);
         }
-        if (m_flags.isProtocolRunning()) {
+        // A wall clock that jumped past the end has not ended the protocol.
+        const bool ended = !m_protocol || m_protocol->hasEnded(*protocolTill);
+        if (m_flags.isProtocolRunning() && ended) {
             diagnostic(QStringLiteral("********* setting isProtocolRunning false"));
             m_flags.setProtocolRunning(false);
         }
     }
+    if (m_protocol)
+        m_protocol->followPoll(*protocolTill);
 }
 
 void TaskAvailability::testloadPref()

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class HomeFlags;
+class WatchProtocol;
 
 // Turns the schedule store into the home screen's task flags.
 class TaskAvailability : public QObject
@@ -19,6 +20,12 @@ public:
     // due in 7 s, no follow-up, no protocol.
     Q_INVOKABLE void testloadPref();
 
+    // From now on the poll leaves the running flag to the protocol while
+    // real time disagrees with a wall clock past the end, and lets the
+    // protocol follow protocol_till on each run.
+    void followProtocol(WatchProtocol *protocol) { m_protocol = protocol; }
+
 private:
     HomeFlags &m_flags;
+    WatchProtocol *m_protocol = nullptr;
 };

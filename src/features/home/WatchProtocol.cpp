@@ -40,9 +40,8 @@ void WatchProtocol::loadProtocolPref()
         m_flags.setProtocolDateTime(*till);
         m_flags.setProtocolPending(false);
         m_flags.setProtocolRunning(true);
-        // Arming replaces any check armed for an earlier end.
-        const qint64 armedTill = *till;
-        m_schedulerWatchComplete.arm(armedTill, [this, armedTill] { completionCheck(armedTill); });
+        m_realTime.observeRunning(*till);
+        armCompletionCheck(*till, *till);
     } else if (*till == 0) {
         m_flags.setProtocolPending(true);
         m_flags.setProtocolRunning(false);
@@ -61,11 +60,42 @@ void WatchProtocol::completionCheck(qint64 armedTill)
                    + diagnosticDateText(armedTill));
         return;
     }
+    if (!m_realTime.hasEnded(armedTill)) {
+        // The wall clock jumped ahead: still running, nothing written. A
+        // clock that stays ahead ends it once the real time left has passed;
+        // one that comes back finds it running (followPoll).
+        const qint64 leftMs = m_realTime.remainingMs(armedTill);
+        diagnostic(QStringLiteral("********* protocol not over in real time, %1 s left till: ")
+                       .arg(leftMs / 1000)
+                   + diagnosticDateText(armedTill));
+        armCompletionCheck(armedTill, Clock::instance().nowMs() + leftMs);
+        return;
+    }
     diagnostic(QStringLiteral("********* showing dialog for: ") + diagnosticDateText(armedTill));
     m_flags.setProtocolPending(false);
     m_flags.setProtocolRunning(false);
     Q_EMIT completionDialogRequested();
     PreferencesStore::instance().writeValue(PreferenceKeys::protocolTill, qint64(-1));
+}
+
+void WatchProtocol::armCompletionCheck(qint64 armedTill, qint64 atMs)
+{
+    // Arming replaces any check armed before.
+    m_schedulerWatchComplete.arm(atMs, [this, armedTill] { completionCheck(armedTill); });
+}
+
+void WatchProtocol::followPoll(qint64 till)
+{
+    if (till <= 0 || Clock::instance().nowMs() >= till)
+        return;
+    if (!m_flags.isProtocolRunning() || m_flags.protocolDateTime() != till) {
+        loadProtocolPref();
+        return;
+    }
+    m_realTime.observeRunning(till);
+    // A check re-armed while the wall clock was ahead waits for the end again.
+    if (!m_schedulerWatchComplete.isArmed() || m_schedulerWatchComplete.targetMs() != till)
+        armCompletionCheck(till, till);
 }
 
 void WatchProtocol::protocolOnTap()

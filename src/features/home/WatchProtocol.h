@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OneShotScheduler.h"
+#include "ProtocolRealTime.h"
 
 #include <QObject>
 #include <QString>
@@ -30,6 +31,18 @@ public:
     Q_INVOKABLE void startFromOffer();
     Q_INVOKABLE void laterFromOffer() {}
 
+    // The periodic poll's look at protocol_till (its value `till`): a
+    // running protocol is seen running again, and one the wall clock had
+    // jumped past the end of is shown running again once the clock is back
+    // before the end, with its completion check waiting for the end again.
+    void followPoll(qint64 till);
+    // The protocol ending at `till` has really ended: the wall clock says so
+    // and real time agrees.
+    bool hasEnded(qint64 till) const { return m_realTime.hasEnded(till); }
+    // Time left of the protocol ending at `till`, in real time when the wall
+    // clock has jumped ahead.
+    qint64 remainingMs(qint64 till) const { return m_realTime.remainingMs(till); }
+
     // The completion check's scheduler (at most one check armed).
     const OneShotScheduler &completionScheduler() const { return m_schedulerWatchComplete; }
 
@@ -56,7 +69,9 @@ Q_SIGNALS:
 
 private:
     void completionCheck(qint64 armedTill);
+    void armCompletionCheck(qint64 armedTill, qint64 atMs);
 
     HomeFlags &m_flags;
+    ProtocolRealTime m_realTime;
     OneShotScheduler m_schedulerWatchComplete;
 };

@@ -5,6 +5,7 @@
 #include "ui/navigation/WidgetNavigator.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,6 +189,37 @@ private Q_SLOTS:
         home.flags()->setProtocolRunning(true);
         QVERIFY(home.isCountdownTicking());
         QCOMPARE(home.countdownText(), QStringLiteral("10s"));
+    }
+
+    // The wall clock jumps years past the end of a running protocol: the
+    // countdown keeps counting the real time left instead of showing 0s,
+    // and goes on ticking when the clock comes back.
+    void countdownKeepsRealTimeWhileTheWallClockIsAhead()
+    {
+        const QDateTime now = QDateTime::fromString("2024-05-01T10:00:00Z", Qt::ISODate);
+        Clock::instance().setFixed(now);
+        PreferencesStore::instance().writeValue(QStringLiteral("protocol_till"),
+                                                now.toMSecsSinceEpoch() + 47 * 3600 * 1000LL);
+        HomeScreenState home;
+        QVERIFY(home.flags()->isProtocolRunning());
+        Clock::instance().setFixed(now.addSecs(30 * 60));
+        QTRY_COMPARE(home.countdownText(), QStringLiteral("47h"));
+
+        Clock::instance().setWallClock(now.addYears(3));
+        // Wait for the completion check, whatever it decides.
+        QTRY_VERIFY(!m_log.filter(QRegularExpression("protocol not over|showing dialog")).isEmpty());
+        QVERIFY(m_log.filter(QStringLiteral("showing dialog")).isEmpty());
+        home.availability()->newLoadPref();
+        QVERIFY(home.flags()->isProtocolRunning());
+        QCOMPARE(home.countdownText(), QStringLiteral("47h"));
+        QVERIFY(home.isCountdownTicking());
+
+        Clock::instance().setWallClock(now.addSecs(31 * 60));
+        home.availability()->newLoadPref();
+        QVERIFY(home.flags()->isProtocolRunning());
+        QVERIFY(home.isCountdownTicking());
+        QCOMPARE(home.countdownText(), QStringLiteral("47h"));
+        QVERIFY(m_log.filter(QStringLiteral("showing dialog")).isEmpty());
     }
 
     void watchCheckRedrawsOnLowReadings_data()

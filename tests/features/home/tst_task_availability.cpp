@@ -237,6 +237,31 @@ private Q_SLOTS:
         QVERIFY(!flags.isProtocolRunning());
     }
 
+    // Polls only read the schedule: a wall clock years ahead lights every
+    // task, and back again darkens them, without moving any instant on.
+    void aWallClockJumpAndBackMovesNoInstant()
+    {
+        const QByteArray file = "{\"survey_at\":" + QByteArray::number(m_now + 600000)
+                                + ",\"crucial_symptoms_at\":" + QByteArray::number(m_now + 300000)
+                                + ",\"crucial_symptoms\":[\"Fever\"],\"measure_weight_at\":"
+                                + QByteArray::number(m_now + 900000) + ",\"protocol_till\":0}";
+        m_sandbox->writeFile(file);
+        HomeFlags flags;
+        flags.setProtocolPending(true);
+        TaskAvailability tasks(flags);
+        tasks.newLoadPref();
+        QCOMPARE(flagSet(flags), (FlagSet{false, false, false, true, false}));
+
+        setWallClock(m_now + 3LL * 365 * 24 * 3600 * 1000);
+        tasks.newLoadPref();
+        QCOMPARE(flagSet(flags), (FlagSet{true, true, true, true, false}));
+
+        setWallClock(m_now + 80000);
+        tasks.newLoadPref();
+        QCOMPARE(flagSet(flags), (FlagSet{false, false, false, true, false}));
+        QCOMPARE(m_sandbox->readFile(), file);
+    }
+
     void activateWorksWhenTheFileCannotBeWritten()
     {
         qputenv("XDG_DATA_HOME", "");
