@@ -60,20 +60,20 @@ bool NetworkManagerAnswerWatch::givenUp() const
     return nm_client_get_nm_running(m_client) && !owner.isEmpty() && owner != m_fetchedFrom;
 }
 
-void NetworkManagerAnswerWatch::update()
+bool NetworkManagerAnswerWatch::isAnswering() const
 {
     const QByteArray owner = currentOwner();
-    const bool answering = nm_client_get_nm_running(m_client) && !owner.isEmpty() && owner == m_fetchedFrom;
+    return nm_client_get_nm_running(m_client) && !owner.isEmpty() && owner == m_fetchedFrom;
+}
+
+void NetworkManagerAnswerWatch::update()
+{
     if (givenUp()) {
         if (!m_asking && !m_reported && !m_askAgain.isActive())
             ask();
     } else {
         m_askAgain.stop();
         m_reported = false;
-    }
-    if (answering != m_answering) {
-        m_answering = answering;
-        Q_EMIT answeringChanged(answering);
     }
 }
 

@@ -31,12 +31,11 @@ public:
     explicit NetworkManagerAnswerWatch(NMClient *client, QObject *parent = nullptr);
     ~NetworkManagerAnswerWatch() override;
 
-    bool isAnswering() const { return m_answering; }
+    bool isAnswering() const;
     // After a new client could not be made: ask the silent owner again.
     void askAgainLater();
 
 Q_SIGNALS:
-    void answeringChanged(bool answering);
     // The owner libnm gave up on answers now; reported once.
     void ownerAnswersUnfetched();
 
@@ -55,7 +54,6 @@ private:
     NMClient *m_client;
     // The owner whose manager state libnm has read.
     QByteArray m_fetchedFrom;
-    bool m_answering = false;
     bool m_asking = false;
     bool m_reported = false;
     QTimer m_askAgain;

@@ -228,7 +228,9 @@ private Q_SLOTS:
         QVERIFY(nmSim(answer));
         QTRY_COMPARE_WITH_TIMEOUT(bar.lastWifiState(), NetworkManagerState::connectedGlobal, libnmGivesUpMs);
         QCOMPARE(bar.wifiColor(), green);
-        QVERIFY(!nmClient().firstWirelessDevice().isEmpty()); // the cache holds the daemon's objects again
+        // The cache holds the daemon's objects again (the simulation's device
+        // may come after its state).
+        QTRY_VERIFY_WITH_TIMEOUT(!nmClient().firstWirelessDevice().isEmpty(), followMs);
         // ... and follows the daemon from now on.
         QVERIFY(setNetworkManagerState(50));
         QTRY_COMPARE_WITH_TIMEOUT(bar.wifiColor(), amber, followMs);
