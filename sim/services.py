@@ -1275,6 +1275,7 @@ class Services:
         for pid in strays:
             try:
                 os.kill(pid, signal.SIGTERM)
+                os.kill(pid, signal.SIGCONT)  # a stopped mock ("nm-sim restart --stopped") ends at once
             except ProcessLookupError:
                 pass
         deadline = time.monotonic() + 3

@@ -71,7 +71,10 @@ void StatusBarWidgetState::start()
 
 void StatusBarWidgetState::updateWifiStatus()
 {
-    const NetworkManagerState state = networkManagerStateFromNm(nmClient().globalState());
+    // Until NetworkManager's owner has answered, libnm's cache may still hold
+    // the state of the one before it: unknown until then.
+    const NetworkManagerClient &nm = nmClient();
+    const NetworkManagerState state = networkManagerStateFromNm(nm.isAnswering() ? nm.globalState() : 0);
     if (state == m_lastWifiState)
         return;
     diagnostic(QStringLiteral("########### new state: ") + networkManagerStateName(state));

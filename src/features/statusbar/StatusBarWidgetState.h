@@ -10,7 +10,8 @@
 #include <optional>
 
 // State of the home screen's status bar: the Wi-Fi indicator polled from
-// NetworkManager's cached global state, the watch and scale indicators from
+// NetworkManager's cached global state (unknown while NetworkManager's owner
+// has not answered), the watch and scale indicators from
 // the connectivity manager's health signals, and the measuring dialog that a
 // transmitting scale opens (one at a time).
 class StatusBarWidgetState : public QObject

@@ -1,5 +1,6 @@
 #include "NetworkManagerClient.h"
 
+#include "NetworkManagerAnswerWatch.h"
 #include "NmSettingsVariant.h"
 #include "WifiSecretAgent.h"
 
@@ -7,6 +8,7 @@
 #include <QTimer>
 #include <NetworkManager.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -88,38 +90,74 @@ void NetworkManagerClient::connectAsync()
 {
     if (m_client || m_connecting)
         return;
+    createClient();
+}
+
+void NetworkManagerClient::createClient()
+{
     m_connecting = true;
     // libnm runs its callbacks on the thread-default GLib main context, which
     // Qt's GLib event dispatcher iterates on the UI thread.
     // The shell never reads NetworkManager's permissions: skip fetching them.
-    g_async_initable_new_async(NM_TYPE_CLIENT, G_PRIORITY_DEFAULT, nullptr,
-                               reinterpret_cast<GAsyncReadyCallback>(&NetworkManagerClient::onCreated), this,
-                               NM_CLIENT_INSTANCE_FLAGS, NM_CLIENT_INSTANCE_FLAGS_NO_AUTO_FETCH_PERMISSIONS, nullptr);
+    auto *client = static_cast<NMClient *>(g_object_new(NM_TYPE_CLIENT, NM_CLIENT_INSTANCE_FLAGS,
+                                                        NM_CLIENT_INSTANCE_FLAGS_NO_AUTO_FETCH_PERMISSIONS, nullptr));
+    // Watched before it fetches anything, so its first fetch counts too.
+    m_nextWatch = new NetworkManagerAnswerWatch(client, this);
+    g_async_initable_init_async(G_ASYNC_INITABLE(client), G_PRIORITY_DEFAULT, nullptr,
+                                reinterpret_cast<GAsyncReadyCallback>(&NetworkManagerClient::onCreated), this);
 }
 
-void NetworkManagerClient::onCreated(void *, void *result, void *self)
+void NetworkManagerClient::onCreated(void *source, void *result, void *self)
 {
     auto *that = static_cast<NetworkManagerClient *>(self);
+    auto *client = static_cast<NMClient *>(source);
     that->m_connecting = false;
     GError *error = nullptr;
-    NMClient *client = nm_client_new_finish(static_cast<GAsyncResult *>(result), &error);
-    if (!client) {
+    if (!g_async_initable_init_finish(G_ASYNC_INITABLE(client), static_cast<GAsyncResult *>(result), &error)) {
         const QString message = QString::fromUtf8(error ? error->message : "unknown error");
         g_clear_error(&error);
+        delete std::exchange(that->m_nextWatch, nullptr);
+        g_object_unref(client);
+        if (that->m_watch) {
+            that->m_watch->askAgainLater(); // the current client stays
+            return;
+        }
         Q_EMIT that->failed(message);
         return;
     }
-    that->m_client = client;
-    // Devices of a restarted NetworkManager come as new objects: added ones
-    // are followed as they come.
-    g_signal_connect(client, NM_CLIENT_ANY_DEVICE_ADDED, G_CALLBACK(&NetworkManagerClient::onDeviceAdded), that);
-    const GPtrArray *devices = nm_client_get_all_devices(client);
-    for (guint i = 0; devices && i < devices->len; ++i)
-        onDeviceAdded(client, devices->pdata[i], that);
+    const bool first = !that->m_client;
+    that->replaceClient(client);
+    if (!first)
+        return;
     // NetworkManager asks the shell again for a refused Wi-Fi passphrase only
     // through a registered agent.
     WifiSecretAgent::instance().start();
     Q_EMIT that->ready();
+}
+
+void NetworkManagerClient::replaceClient(NMClient *client)
+{
+    if (NMClient *old = m_client) {
+        const GPtrArray *devices = nm_client_get_all_devices(old);
+        for (guint i = 0; devices && i < devices->len; ++i)
+            g_signal_handlers_disconnect_by_data(devices->pdata[i], this);
+        g_signal_handlers_disconnect_by_data(old, this);
+        delete m_watch;
+        g_object_unref(old);
+    }
+    m_client = client;
+    m_watch = std::exchange(m_nextWatch, nullptr);
+    // An owner libnm gave up on answers now: a new client fetches from it.
+    connect(m_watch, &NetworkManagerAnswerWatch::ownerAnswersUnfetched, this, [this] {
+        if (!m_connecting)
+            createClient();
+    });
+    // Devices of a restarted NetworkManager come as new objects: added ones
+    // are followed as they come.
+    g_signal_connect(client, NM_CLIENT_ANY_DEVICE_ADDED, G_CALLBACK(&NetworkManagerClient::onDeviceAdded), this);
+    const GPtrArray *devices = nm_client_get_all_devices(client);
+    for (guint i = 0; devices && i < devices->len; ++i)
+        onDeviceAdded(client, devices->pdata[i], this);
 }
 
 void NetworkManagerClient::onDeviceAdded(void *, void *device, void *self)
@@ -138,6 +176,11 @@ quint32 NetworkManagerClient::globalState() const
 {
     // libnm keeps the last state after NetworkManager has left the bus.
     return m_client && nm_client_get_nm_running(m_client) ? quint32(nm_client_get_state(m_client)) : 0;
+}
+
+bool NetworkManagerClient::isAnswering() const
+{
+    return m_watch && m_watch->isAnswering();
 }
 
 // --- cached reads ---

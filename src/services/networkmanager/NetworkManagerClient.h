@@ -10,6 +10,7 @@
 #include <optional>
 
 typedef struct _NMClient NMClient;
+class NetworkManagerAnswerWatch;
 
 // A D-Bus error answer of NetworkManager (or of the bus).
 struct NmCallError
@@ -53,6 +54,8 @@ struct NmSavedConnection
 // when NetworkManager appears; with an owner that does not answer, creation
 // ends when another process takes the name over (or, empty, after libnm's
 // 25 s call time-out) and the client follows the name from then on.
+// libnm never asks an owner again that it gave up on like that: when that
+// owner answers later, the client is made anew underneath (isAnswering()).
 //
 // NetworkManager objects are named by their D-Bus object paths and looked
 // up in libnm's cache when used, so nothing of GLib reaches the views and a
@@ -76,6 +79,10 @@ public:
     // NetworkManager's global state (NMState) from libnm's cache, without a
     // bus call; 0 (unknown) until ready or while NetworkManager is away.
     quint32 globalState() const;
+    // Whether NetworkManager's current owner has answered, so the cache
+    // holds what it sent; while not, the cache may still hold the state of
+    // the owner before it. No bus call.
+    bool isAnswering() const;
 
     // --- cached reads ---
     // The first device of "AllDevices" that is wireless, or empty.
@@ -125,11 +132,17 @@ Q_SIGNALS:
 
 private:
     NetworkManagerClient() = default;
+    // A client is created; when it is ready it takes the current one's place.
+    void createClient();
     static void onCreated(void *source, void *result, void *self);
+    void replaceClient(NMClient *client);
     static void onDeviceAdded(void *client, void *device, void *self);
     static void onDeviceStateChanged(void *device, unsigned newState, unsigned oldState, unsigned reason, void *self);
 
     NMClient *m_client = nullptr;
+    NetworkManagerAnswerWatch *m_watch = nullptr;
+    // The client being created, and its watch.
+    NetworkManagerAnswerWatch *m_nextWatch = nullptr;
     bool m_connecting = false;
 };
 

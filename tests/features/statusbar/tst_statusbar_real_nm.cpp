@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <NetworkManager.h>
+#include <csignal>
+#include <utility>
 
 namespace {
 
@@ -80,9 +83,6 @@ private Q_SLOTS:
         QVERIFY2(qEnvironmentVariableIsSet("ORVEK_REAL_NM_CONTROL"),
                  "run through sim/with-real-networkmanager.sh, never on the machine's NetworkManager");
         setDiagnosticSink([this](const QString &line) { m_log << line; });
-        QSignalSpy ready(&nmClient(), &NetworkManagerClient::ready);
-        nmClient().connectAsync();
-        QVERIFY(nmClient().isReady() || ready.wait(followMs));
     }
 
     void cleanupTestCase() { setDiagnosticSink({}); }
@@ -107,6 +107,7 @@ private Q_SLOTS:
         QFETCH(QStringList, steps);
         QFETCH(QStringList, states);
         QCOMPARE(steps.size(), states.size());
+        QVERIFY(connectClient());
 
         StatusBarWidgetState bar;
         bar.start();
@@ -124,6 +125,54 @@ private Q_SLOTS:
             QCOMPARE(m_log.last(), QStringLiteral("########### new state: ") + name);
         }
     }
+
+    // The daemon hangs (SIGSTOP) before the shell starts: libnm's first call
+    // times out, and libnm never asks that daemon again by itself. The
+    // indicator stays unknown, and once the daemon goes on (SIGCONT) it
+    // follows it.
+    void hungDaemonAtStart()
+    {
+        QVERIFY(RealNm::addUplink());
+        QString pid;
+        QVERIFY(RealNm::run({ QStringLiteral("pid") }, &pid));
+        m_daemon = pid.trimmed().toInt();
+        QVERIFY(m_daemon > 0);
+        QCOMPARE(::kill(m_daemon, SIGSTOP), 0);
+
+        StatusBarWidgetState bar;
+        bar.start();
+        QVERIFY(connectClient()); // after libnm's time-out
+        QVERIFY(nm_client_get_nm_running(nmClient().client()));
+        bar.updateWifiStatus();
+        QCOMPARE(bar.lastWifiState(), NetworkManagerState::unknown);
+        QCOMPARE(bar.wifiColor(), red);
+        QVERIFY(m_log.isEmpty());
+
+        QCOMPARE(::kill(std::exchange(m_daemon, 0), SIGCONT), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.lastWifiState(), NetworkManagerState::connectedGlobal, followMs);
+        QCOMPARE(bar.wifiColor(), green);
+        QCOMPARE(m_log, QStringList { "########### new state: connectedGlobal" });
+        QVERIFY(RealNm::stopDaemon());
+        QTRY_COMPARE_WITH_TIMEOUT(bar.lastWifiState(), NetworkManagerState::unknown, followMs);
+    }
+
+    void cleanup()
+    {
+        // A stopped daemon would hold up the fixture's own shut-down.
+        if (m_daemon > 0)
+            ::kill(std::exchange(m_daemon, 0), SIGCONT);
+    }
+
+private:
+    // libnm gives up on a daemon that does not answer after 25 s.
+    static bool connectClient()
+    {
+        QSignalSpy ready(&nmClient(), &NetworkManagerClient::ready);
+        nmClient().connectAsync();
+        return nmClient().isReady() || ready.wait(followMs + 30000);
+    }
+
+    pid_t m_daemon = 0;
 };
 
 QTEST_GUILESS_MAIN(StatusBarRealNmTest)

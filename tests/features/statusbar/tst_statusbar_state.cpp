@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <NetworkManager.h>
 
 using BusProbe::cm;
 
@@ -37,6 +38,19 @@ bool setNetworkManagerState(quint32 state)
     return QDBusConnection::systemBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
 }
 
+// Runs sim/nm-sim; true when it exits with 0.
+bool nmSim(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral(ORVEK_NM_SIM), arguments);
+    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+                    && process.exitCode() == 0;
+    if (!ok)
+        qWarning() << "nm-sim" << arguments << "failed";
+    return ok;
+}
+
 bool connectNetworkManagerClient()
 {
     NetworkManagerClient &nm = nmClient();
@@ -50,6 +64,10 @@ bool connectNetworkManagerClient()
 // How long a poll may take to show NetworkManager's change: its period,
 // and generous room for libnm and the mock on a busy machine.
 constexpr int followMs = 2 * StatusBarWidgetState::wifiPollMs + 20000;
+
+// libnm gives up on a NetworkManager that does not answer its first call
+// after 25 s; a busy machine gets room beyond that.
+constexpr int libnmGivesUpMs = 90000;
 
 // Waits until the stand-in's signals reach the proxy: its owner is known.
 bool followingService()
@@ -170,6 +188,53 @@ private Q_SLOTS:
         QCOMPARE(m_log, QStringList { "########### new state: connectedGlobal" });
         networkManager.terminate();
         networkManager.waitForFinished();
+    }
+
+    // NetworkManager restarts and its new owner answers nothing. libnm keeps
+    // the old owner's state and, once its call to the new one has timed out,
+    // reports NetworkManager running again: the indicator must stay unknown
+    // until the daemon answers, and then follow it. Either another process
+    // takes the name over, or the silent owner itself goes on (libnm never
+    // asks it again by itself).
+    void silentOwnerAfterRestart_data()
+    {
+        QTest::addColumn<QString>("silence"); // how nm-sim restarts it
+        QTest::addColumn<QStringList>("answer");
+        QTest::newRow("anotherOwnerTakesOver") << "--hung" << QStringList { "start", "--replace" };
+        QTest::newRow("silentOwnerGoesOn") << "--stopped" << QStringList { "resume" };
+    }
+
+    void silentOwnerAfterRestart()
+    {
+        QFETCH(QString, silence);
+        QFETCH(QStringList, answer);
+        QVERIFY(connectNetworkManagerClient());
+        StatusBarWidgetState bar;
+        bar.start();
+        QCOMPARE(bar.wifiColor(), green);
+
+        QVERIFY(nmSim({ "restart", silence }));
+        QTRY_COMPARE_WITH_TIMEOUT(bar.lastWifiState(), NetworkManagerState::unknown, followMs);
+        QCOMPARE(bar.wifiColor(), red);
+
+        // libnm's call to the new owner times out: where the old state used
+        // to come back. The bar polls all along.
+        QTRY_VERIFY_WITH_TIMEOUT(nm_client_get_nm_running(nmClient().client()), libnmGivesUpMs);
+        bar.updateWifiStatus();
+        QCOMPARE(bar.lastWifiState(), NetworkManagerState::unknown);
+        QCOMPARE(bar.wifiColor(), red);
+        QCOMPARE(m_log, QStringList({ "########### new state: connectedGlobal", "########### new state: unknown" }));
+
+        QVERIFY(nmSim(answer));
+        QTRY_COMPARE_WITH_TIMEOUT(bar.lastWifiState(), NetworkManagerState::connectedGlobal, libnmGivesUpMs);
+        QCOMPARE(bar.wifiColor(), green);
+        // The cache holds the daemon's objects again (the simulation's device
+        // may come after its state).
+        QTRY_VERIFY_WITH_TIMEOUT(!nmClient().firstWirelessDevice().isEmpty(), followMs);
+        // ... and follows the daemon from now on.
+        QVERIFY(setNetworkManagerState(50));
+        QTRY_COMPARE_WITH_TIMEOUT(bar.wifiColor(), amber, followMs);
+        QCOMPARE(m_log.size(), 4);
     }
 
     void watchIndicator_data()
