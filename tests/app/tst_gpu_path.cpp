@@ -175,7 +175,7 @@ void GpuPathTest::softwareGlWhereExecutableMemoryIsForbidden_data()
     QTest::addColumn<QString>("line");
     QTest::newRow("allowed") << QStringList() << 0 << "^GPU path usable$";
     QTest::newRow("forbidden") << QStringList{"--deny-executable-memory"} << int(GpuPathCheck::unusableExitStatus)
-                               << "^OpenGL is drawn in software here \\(llvmpipe.*\\)" + QRegularExpression::escape(leaving) + "$";
+                               << "^OpenGL is drawn in software here \\(llvmpipe[^;]*\\), which needs executable memory[^;]*" + QRegularExpression::escape(leaving) + "$";
 }
 
 // Mesa's llvmpipe through EGL, as a device without a GPU driver has it, here
