@@ -379,8 +379,10 @@ if wait_for 120 handed_over; then
   journal_since_mark orvek-shell.service
   grep -q 'Start request repeated too quickly' "$work/journal.txt" \
     || fail "the aborting shell's unit did not fail by its start limit"
-  [[ "$(show orvek-shell.service NRestarts)" == 4 ]] \
-    || fail "the aborting shell was restarted $(show orvek-shell.service NRestarts) times, not 4"
+  # Five starts: four restarts ran, and NRestarts also counts the fifth,
+  # which the limit then refused.
+  [[ "$(show orvek-shell.service NRestarts)" == 5 ]] \
+    || fail "the aborting shell's unit counts $(show orvek-shell.service NRestarts) restarts, not 5"
   [[ "$(show orvek-shell.service Result)" != exit-code ]] \
     || fail "the aborting shell's unit ended with status $(show orvek-shell.service ExecMainStatus)"
   grep -q 'no usable GPU path' "$work/journal.txt" && fail "the aborting shell claimed to have no GPU path"
