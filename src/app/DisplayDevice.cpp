@@ -1,7 +1,5 @@
 #include "DisplayDevice.h"
 
-#include "core/Diagnostics.h"
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
@@ -33,12 +31,8 @@ bool waitForDrmCard(const QString &folder, int timeoutMs)
     // ten times a second, for a few seconds at boot at most.
     QDeadlineTimer deadline(timeoutMs);
     while (!hasCard(folder)) {
-        if (deadline.hasExpired()) {
-            diagnostic(QStringLiteral("no DRM card in %1 after %2 s; starting without waiting longer")
-                           .arg(folder)
-                           .arg(timeoutMs / 1000.0));
+        if (deadline.hasExpired())
             return false;
-        }
         QThread::msleep(100);
     }
     return true;

@@ -1,4 +1,5 @@
 #include "DisplayDevice.h"
+#include "GpuPathCheck.h"
 #include "ShellSetup.h"
 #include "Startup.h"
 #include "services/systemd/HangTrigger.h"
@@ -15,10 +16,12 @@
 
 int main(int argc, char *argv[])
 {
-    if (DisplayDevice::platformNeedsDrmCard())
-        DisplayDevice::waitForDrmCard();
+    // Without a usable GPU path the shell leaves at once, to the fallback.
+    GpuPathCheck gpuPath(DisplayDevice::platformNeedsDrmCard());
+    gpuPath.beforeApplication();
     ShellSetup::beforeApplication();
     QGuiApplication app(argc, argv);
+    gpuPath.afterApplication();
     ShellSetup::configureApplication();
     // Readiness and the watchdog, when systemd runs the shell as a service.
     ServiceNotifier serviceNotifier;

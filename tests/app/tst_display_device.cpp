@@ -71,8 +71,8 @@ void DisplayDeviceTest::cardAlreadyThere_data()
     QTest::newRow("no folder") << QStringList{"-"} << false;
 }
 
-// A card there: no wait and no log line. None: false after the time given,
-// with one line naming the folder.
+// A card there: no wait. None: false after the time given. The wait itself
+// logs nothing: the shell says once why it leaves (tst_gpu_path).
 void DisplayDeviceTest::cardAlreadyThere()
 {
     QFETCH(QStringList, nodes);
@@ -94,15 +94,11 @@ void DisplayDeviceTest::cardAlreadyThere()
     const bool result = DisplayDevice::waitForDrmCard(folder, 300);
     setDiagnosticSink({});
     QCOMPARE(result, found);
-    if (found) {
-        QCOMPARE(lines, QStringList());
+    QCOMPARE(lines, QStringList());
+    if (found)
         QVERIFY(timer.elapsed() < 300);
-    } else {
+    else
         QVERIFY(timer.elapsed() >= 300);
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(QStringLiteral("no DRM card in %1 after 0.3 s").arg(folder)),
-                 qPrintable(lines.first()));
-    }
 }
 
 // The kernel makes the card while the shell waits: it goes on at once.

@@ -8,8 +8,12 @@
 #   3. polkit grants the shell's process reboot, power-off and the Wi-Fi
 #      actions, and nothing else;
 #   4. as shipped, on a machine without a DRM device (and without Mesa's DRI
-#      drivers), it fails a few times, hits its start limit and hands over to
-#      the fallback, which runs in software, and stops there.
+#      drivers), it leaves after its wait for the card with the status its
+#      unit does not restart for, and the fallback, which runs in software,
+#      shows its first frame within 15 s of the start and stays;
+#   5. the same when eglfs cannot start on the card it finds;
+#   6. a shell that aborts for another reason is restarted until its start
+#      limit and then hands over to the fallback too.
 #
 # The container has no /dev/tty1, no DRM card, no framebuffer and no udev. A
 # drop-in gives the shell no standard input (no tty1) and, where it must
@@ -265,10 +269,11 @@ if [[ -n "$pid" ]]; then
 fi
 
 # 4. As shipped (but for the missing tty1): eglfs without a DRM card. The
-# fallback draws offscreen here, as the container has no framebuffer, with
-# the software renderer it ships with, and without Mesa's DRI drivers (the
-# package depends on them; they are taken away here to show the fallback
-# does without).
+# shell leaves after its wait for the card with the status its unit does not
+# restart for, and the fallback takes over at once. The fallback draws
+# offscreen here, as the container has no framebuffer, with the software
+# renderer it ships with, and without Mesa's DRI drivers (the package depends
+# on them; they are taken away here to show the fallback does without).
 note "starting the shell as shipped, without a DRM card and without Mesa's drivers"
 inside systemctl stop orvek-shell.service
 inside dpkg --remove --force-depends libgl1-mesa-dri > "$work/remove-dri.log" 2>&1 \
@@ -279,20 +284,55 @@ fi
 dropin orvek-shell.service '[Service]' 'StandardInput=null'
 dropin orvek-shell-fallback.service '[Service]' 'StandardInput=null' 'Environment=QT_QPA_PLATFORM=offscreen'
 inside systemctl daemon-reload
-inside systemctl reset-failed orvek-shell.service 2> /dev/null || true
-inside systemctl start --no-block orvek-shell.service
+
+# The journal from here on only: each check below starts the shell afresh.
+cursor=
+mark_journal() {
+  cursor=$(inside journalctl -q -n 1 --show-cursor | sed -n 's/^-- cursor: //p')
+}
+journal_since_mark() { # units
+  local units=()
+  for unit in "$@"; do units+=(-u "$unit"); done
+  inside journalctl --no-pager -q -o cat ${cursor:+--after-cursor="$cursor"} "${units[@]}" > "$work/journal.txt"
+}
+start_shell() {
+  inside systemctl reset-failed orvek-shell.service orvek-shell-fallback.service 2> /dev/null || true
+  mark_journal
+  inside systemctl start --no-block orvek-shell.service
+}
 handed_over() {
   [[ "$(show orvek-shell.service ActiveState)" == failed \
      && "$(show orvek-shell-fallback.service ActiveState)/$(show orvek-shell-fallback.service SubState)" == active/running ]]
 }
-# Five starts, each waiting 10 s for the card, 3 s apart.
-if wait_for 240 handed_over; then
-  # (Result keeps the last failure's reason, the abort; systemd logs the limit.)
-  logged orvek-shell.service 'Start request repeated too quickly' \
-    || fail "the shell's unit did not fail by its start limit"
-  logged orvek-shell.service '^no DRM card in /dev/dri after 10 s' || fail "no log line about the missing DRM card"
-  starts=$(grep -c '^no DRM card in /dev/dri' "$work/journal.txt" || true)
-  ((starts == 5)) || fail "the shell started $starts times without a card, not 5"
+report_units() {
+  inside systemctl --no-pager status orvek-shell.service orvek-shell-fallback.service >&2 || true
+  inside journalctl --no-pager -q -u orvek-shell.service -u orvek-shell-fallback.service | tail -n 40 >&2
+}
+# The shell found no GPU path: one start, one line saying why, status 69, and
+# the unit failed by that (not by its start limit), so OnFailure= started the
+# fallback.
+left_for_fallback() { # what the line says, grep pattern
+  [[ "$(show orvek-shell.service Result)" == exit-code && "$(show orvek-shell.service ExecMainStatus)" == 69 ]] \
+    || fail "$1: the shell's unit ended $(show orvek-shell.service Result) with status $(show orvek-shell.service ExecMainStatus), not 69"
+  [[ "$(show orvek-shell.service NRestarts)" == 0 ]] \
+    || fail "$1: the shell was restarted $(show orvek-shell.service NRestarts) times"
+  journal_since_mark orvek-shell.service
+  grep -q 'Start request repeated too quickly' "$work/journal.txt" && fail "$1: the unit ran into its start limit"
+  lines=$(grep -c -- "$2.*; no usable GPU path, leaving the screen to the fallback$" "$work/journal.txt" || true)
+  ((lines == 1)) || fail "$1: $lines log lines saying so, not 1"
+}
+
+start_shell
+# From the start of the shell's unit to the fallback's readiness, which it
+# reports after its first frame: at most 15 s.
+if wait_for 120 handed_over; then
+  left_for_fallback "without a DRM card" '^no DRM card in /dev/dri after 5 s'
+  started=$(show orvek-shell.service InactiveExitTimestampMonotonic)
+  ready=$(show orvek-shell-fallback.service ActiveEnterTimestampMonotonic)
+  took_ms=$(((ready - started) / 1000))
+  note "the fallback was ready $took_ms ms after the shell's unit started"
+  ((took_ms > 0 && took_ms <= 15000)) \
+    || fail "the fallback showed its first frame $took_ms ms after the shell's unit started, not within 15 s"
   fallback_pid=$(show orvek-shell-fallback.service MainPID)
   user=$(inside stat -c %U "/proc/$fallback_pid")
   [[ "$user" == orvek-shell ]] || fail "the fallback runs as '$user'"
@@ -300,17 +340,57 @@ if wait_for 240 handed_over; then
   grep -qx 'QT_QUICK_BACKEND=software' <<< "$environment" || fail "the fallback does not use the software renderer"
   [[ "$(show orvek-shell-fallback.service MemoryDenyWriteExecute)" == yes ]] \
     || fail "the fallback runs without MemoryDenyWriteExecute"
-  logged orvek-shell-fallback.service '^first frame shown' || fail "the fallback did not draw"
-  # It stays there: a unit failed by its start limit is not restarted, and
-  # nothing queued would start it.
+  journal_since_mark orvek-shell-fallback.service
+  grep -q '^first frame shown' "$work/journal.txt" || fail "the fallback did not draw"
+  # It stays there: a failed unit is not restarted, and nothing queued would
+  # start it.
   [[ -z "$(inside systemctl list-jobs --no-legend orvek-shell.service)" ]] \
-    || fail "the shell's unit is queued to start again after its start limit"
+    || fail "the shell's unit is queued to start again"
   [[ "$(show orvek-shell-fallback.service FailureAction)" == reboot ]] || fail "the fallback does not reboot on failure"
   [[ "$(show orvek-shell.service FailureAction)" == none ]] || fail "the shell's own unit would reboot"
 else
-  inside systemctl --no-pager status orvek-shell.service orvek-shell-fallback.service >&2 || true
-  inside journalctl --no-pager -q -u orvek-shell.service -u orvek-shell-fallback.service | tail -n 40 >&2
-  fail "the shell's unit did not hand over to the fallback within 240 s"
+  report_units
+  fail "without a DRM card the shell's unit did not hand over to the fallback within 120 s"
+fi
+
+# 5. eglfs cannot start: a card node is there, but nothing eglfs can use (the
+# container's /sys knows no DRM device). Qt's fatal error is taken as no GPU
+# path as well. Starting the shell's unit stops the fallback.
+note "starting the shell as shipped with a card eglfs cannot use"
+inside sh -c 'mkdir -p /dev/dri && touch /dev/dri/card0'
+start_shell
+if wait_for 120 handed_over; then
+  left_for_fallback "when eglfs cannot start" '^the GPU path cannot start: '
+else
+  report_units
+  fail "when eglfs cannot start the shell's unit did not hand over to the fallback within 120 s"
+fi
+inside rm -rf /dev/dri
+
+# 6. Any other failure is restarted as before, until the start limit, and
+# then hands over to the fallback too: here a platform plugin that does not
+# exist, which Qt answers with an abort.
+note "starting a shell that aborts: restarts, then the start limit"
+dropin orvek-shell.service '[Service]' 'StandardInput=null' 'Environment=QT_QPA_PLATFORM=no-such-platform'
+inside systemctl daemon-reload
+start_shell
+# Five starts, 3 s apart.
+if wait_for 120 handed_over; then
+  journal_since_mark orvek-shell.service
+  grep -q 'Start request repeated too quickly' "$work/journal.txt" \
+    || fail "the aborting shell's unit did not fail by its start limit"
+  # Five starts: four restarts ran, and NRestarts also counts the fifth,
+  # which the limit then refused.
+  [[ "$(show orvek-shell.service NRestarts)" == 5 ]] \
+    || fail "the aborting shell's unit counts $(show orvek-shell.service NRestarts) restarts, not 5"
+  [[ "$(show orvek-shell.service Result)" != exit-code ]] \
+    || fail "the aborting shell's unit ended with status $(show orvek-shell.service ExecMainStatus)"
+  grep -q 'no usable GPU path' "$work/journal.txt" && fail "the aborting shell claimed to have no GPU path"
+  [[ -z "$(inside systemctl list-jobs --no-legend orvek-shell.service)" ]] \
+    || fail "the shell's unit is queued to start again after its start limit"
+else
+  report_units
+  fail "the aborting shell's unit did not hand over to the fallback within 120 s"
 fi
 
 if ((failures)); then

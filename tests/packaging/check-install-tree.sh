@@ -67,12 +67,17 @@ done
 grep -q '^u orvek-shell ' "$stage/usr/lib/sysusers.d/orvek-shell.conf" \
   || fail "sysusers.d does not declare the user orvek-shell"
 
-# The failure chain: the shell's unit gives up after its start limit and
-# hands over to the fallback; only the fallback reboots, after its own limit.
+# The failure chain: the shell's unit gives up after its start limit, or at
+# once without a GPU path, and hands over to the fallback; only the fallback
+# reboots, after its own limit.
 grep -qx 'OnFailure=orvek-shell-fallback.service' "$unit" || fail "the unit does not start the fallback on failure"
 grep -qx 'StartLimitBurst=5' "$unit" && grep -qx 'StartLimitIntervalSec=120' "$unit" \
   || fail "the unit has no start limit of 5 in 2 minutes"
 grep -q '^FailureAction=' "$unit" && fail "the shell's own unit must not reboot"
+# Without a usable GPU path the shell exits with 69: no restarts, the
+# fallback at once. The fallback never draws through the GPU.
+grep -qx 'RestartPreventExitStatus=69' "$unit" || fail "the unit restarts a shell that found no GPU path"
+grep -q '^RestartPreventExitStatus=' "$fallback" && fail "the fallback must be restarted whatever its status"
 grep -qx 'FailureAction=reboot' "$fallback" || fail "the fallback does not reboot when it fails"
 grep -q '^OnFailure=' "$fallback" && fail "the fallback must not chain further"
 grep -qx 'Environment=QT_QPA_PLATFORM=linuxfb' "$fallback" && grep -qx 'Environment=QT_QUICK_BACKEND=software' "$fallback" \
