@@ -14,6 +14,7 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QtEndian>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -195,6 +196,22 @@ QVariant valueIn(const NmSettingsDict &settings, const QString &sectionName, con
     const NmSettingsSection *found = section(settings, sectionName);
     const QVariant *value = found ? found->value(key) : nullptr;
     return value ? *value : QVariant();
+}
+
+// The IPv4 DNS servers as text. libnm writes "dns-data"; other tools may
+// write the older "dns", addresses in network byte order.
+QStringList ipv4DnsServers(const NmSettingsDict &settings)
+{
+    const QVariant data = valueIn(settings, QStringLiteral("ipv4"), QStringLiteral("dns-data"));
+    if (data.isValid())
+        return data.toStringList();
+    QStringList servers;
+    for (const QVariant &server : valueIn(settings, QStringLiteral("ipv4"), QStringLiteral("dns")).toList()) {
+        const quint32 address = qFromBigEndian(server.toUInt());
+        servers << QStringLiteral("%1.%2.%3.%4").arg(address >> 24).arg((address >> 16) & 0xff)
+                       .arg((address >> 8) & 0xff).arg(address & 0xff);
+    }
+    return servers;
 }
 
 QStringList sectionNames(const NmSettingsDict &settings)
@@ -614,14 +631,19 @@ private Q_SLOTS:
             { "802-11-wireless", "ssid" },    { "802-11-wireless", "mac-address" },
             { "802-11-wireless-security", "key-mgmt" }, { "802-11-wireless-security", "pmf" },
             { "ipv4", "method" },             { "ipv4", "address-data" },
-            { "ipv4", "gateway" },            { "ipv4", "dns" },
+            { "ipv4", "gateway" },
             { "ipv6", "method" },
         };
         for (const auto &[sectionName, key] : kept) {
             const QVariant was = valueIn(*before, sectionName, key);
             QVERIFY2(was.isValid(), qPrintable(sectionName + '.' + key + " missing before"));
-            QVERIFY2(valueIn(*after, sectionName, key) == was, qPrintable(sectionName + '.' + key + " changed"));
+            QVERIFY2(valueIn(*after, sectionName, key) == was,
+                     qPrintable(sectionName + '.' + key + " changed: " + nmValueText(was) + " to "
+                                + nmValueText(valueIn(*after, sectionName, key))));
         }
+        // The same server, in the key libnm writes it under.
+        QCOMPARE(ipv4DnsServers(*before), QStringList { HandMadeWifiProfile::gateway });
+        QCOMPARE(ipv4DnsServers(*after), ipv4DnsServers(*before));
         QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks().count(cafe), 1, scanMs);
         QDBusConnection::disconnectFromBus(QStringLiteral("declining"));
     }
