@@ -122,6 +122,7 @@ REFUSAL_ERRORS = {
     'DeactivateConnection': 'org.freedesktop.NetworkManager.ConnectionNotActive',
     'Delete': 'org.freedesktop.NetworkManager.Settings.Failed',
     'Update': 'org.freedesktop.NetworkManager.Settings.Failed',
+    'Update2': 'org.freedesktop.NetworkManager.Settings.Failed',
     'GetSettings': 'org.freedesktop.NetworkManager.Settings.Failed',
     'GetSecrets': 'org.freedesktop.NetworkManager.Settings.Failed',
     'RequestScan': 'org.freedesktop.NetworkManager.Device.NotAllowed',
@@ -269,6 +270,7 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         self.secret_requests = []    # every GetSecrets made (dicts; never a secret)
         self.asking = {}             # device path -> its secret request under way
         self.sender = None           # unique name of the caller of the method running
+        self.fail_next_activation = None  # NMDeviceStateReason the next activation fails for
 
     # --- plumbing ------------------------------------------------------
 
@@ -499,6 +501,7 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
             ('GetSettings', '', 'a{sa{sv}}', lambda c: _settings_copy(c.settings, strip_secrets=True)),
             ('GetSecrets', 's', 'a{sa{sv}}', _fn(self.get_secrets)),
             ('Update', 'a{sa{sv}}', '', _fn(self.update_connection)),
+            ('Update2', 'a{sa{sv}}ua{sv}', 'a{sv}', _fn(self.update2_connection)),
             ('Delete', '', '', _fn(self.delete_connection)),
         ]
         self.root.AddObject(path, CONN_IFACE, props, methods)
@@ -530,6 +533,14 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
             new_sec['psk'] = old_sec['psk']  # libnm sends the profile without its secrets
         conn.settings = new
         conn.EmitSignal(CONN_IFACE, 'Updated', '', [])
+
+    def update2_connection(self, conn, settings, flags, args):
+        '''Settings.Connection.Update2: as Update (the flags choose where the
+        profile is stored and whether it may autoconnect, which the simulation
+        does not model); answers with an empty result.'''
+        del flags, args
+        self.update_connection(conn, settings)
+        return dbus.Dictionary({}, signature='sv')
 
     def delete_connection(self, conn):
         path = conn.path
@@ -684,7 +695,13 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
 
         step = self.step_ms
         steps = [(step // 6, prepare), (step, lambda: self.set_device_state(dev, DEV_CONFIG))]
-        if self.passphrase_ok(conn, ap):
+        fail_reason = self.fail_next_activation
+        self.fail_next_activation = None
+        if fail_reason is not None:
+            # The supplicant gives up without NetworkManager blaming the
+            # secret: failed straight from config, no need-auth, no agent asked.
+            steps.append((2 * step, lambda: self.fail_activation(device, ac_path, fail_reason)))
+        elif self.passphrase_ok(conn, ap):
             steps += self.connected_steps(device, ac_path, 2 * step)
         else:
             # The supplicant's handshake fails: the secret is asked for.
@@ -794,6 +811,17 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         else:
             steps = [(step, lambda: self.need_secrets(device, ac_path, conn, ap))]
         self.run_steps(device, steps)
+
+    def fail_activation(self, device, ac_path, reason):
+        '''failed (120) for `reason`, then disconnected a millisecond later.'''
+        dev = self.obj(device)
+
+        def disconnected():
+            self.activations.pop(device, None)
+            self.tear_down(device, DEV_DISCONNECTED, REASON_NONE)
+        self.set_device_state(dev, DEV_FAILED, reason)
+        self.set_ac_state(ac_path, AC_DEACTIVATED, AC_REASON_DEVICE_DISCONNECTED)
+        self.activations[device] = [self.later(1, disconnected)]
 
     def fail_for_secrets(self, request):
         '''No secret: failed (no-secrets) within a millisecond, then disconnected.'''
@@ -1005,6 +1033,9 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
         def secret_requests(_root):
             return json.dumps(sim.secret_requests)
 
+        def fail_next(_root, reason):
+            sim.fail_next_activation = int(reason)
+
         def connect_now(_root, profile, device, ap):
             return sim.activate(sim.manager(), profile, device, ap, immediate=True)
 
@@ -1038,7 +1069,7 @@ class NmSim:  # pylint: disable=too-many-instance-attributes,too-many-public-met
                 ('SimPassphrases', '', 'a(ays)', passphrases), ('SimCalls', '', 's', calls),
                 ('SimClearCalls', '', '', clear_calls), ('SimTiming', 'uuu', '', timing),
                 ('SimAgents', '', 's', agents), ('SimSecretRequests', '', 's', secret_requests),
-                ('SimConnectNow', 'ooo', 'o', connect_now), ('SimGetLaunch', '', 's', get_launch),
+                ('SimConnectNow', 'ooo', 'o', connect_now), ('SimFailNextActivation', 'u', '', fail_next), ('SimGetLaunch', '', 's', get_launch),
                 ('SimExit', '', '', exit_now)]
 
     # --- set-up --------------------------------------------------------

@@ -420,9 +420,47 @@ void NetworkManagerClient::getSettings(const QString &profile, QObject *context,
          });
 }
 
-void NetworkManagerClient::updateConnection(const QString &profile, const NmSettingsDict &settings, QObject *context,
-                                            Done done)
+namespace {
+
+void answerLater(QObject *context, NetworkManagerClient::Done done, const NmCallError &error)
 {
-    call(m_client, profile, NM_DBUS_INTERFACE_SETTINGS_CONNECTION, "Update",
-         g_variant_new("(@a{sa{sv}})", nmSettingsToVariant(settings)), nullptr, context, toResult(std::move(done)));
+    QTimer::singleShot(0, context, [done = std::move(done), error] { done({ {}, error }); });
+}
+
+void onPassphraseReplaced(GObject *source, GAsyncResult *result, gpointer data)
+{
+    std::unique_ptr<PendingCall> call(static_cast<PendingCall *>(data));
+    GError *error = nullptr;
+    GVariant *answer = nm_remote_connection_update2_finish(NM_REMOTE_CONNECTION(source), result, &error);
+    if (call->context)
+        call->handle(answer, answer ? std::nullopt : std::optional<NmCallError>(callError(error)));
+    if (answer)
+        g_variant_unref(answer);
+    g_clear_error(&error);
+}
+
+} // namespace
+
+void NetworkManagerClient::replaceWifiPassphrase(const QString &profile, const QString &passphrase, QObject *context,
+                                                 Done done)
+{
+    auto *remote = cached<NMRemoteConnection>(m_client, profile, NM_TYPE_REMOTE_CONNECTION);
+    if (!remote || !nm_connection_get_setting_wireless_security(NM_CONNECTION(remote))) {
+        answerLater(context, std::move(done),
+                    { QStringLiteral("org.freedesktop.NetworkManager.Settings.InvalidConnection"),
+                      QStringLiteral("no saved Wi-Fi profile with a passphrase at that path") });
+        return;
+    }
+    // A copy of libnm's cached profile (which holds no secrets), with only
+    // the passphrase set; the cache itself stays as NetworkManager sent it.
+    NMConnection *changed = nm_simple_connection_new_clone(NM_CONNECTION(remote));
+    g_object_set(nm_connection_get_setting_wireless_security(changed), NM_SETTING_WIRELESS_SECURITY_PSK,
+                 passphrase.toUtf8().constData(), nullptr);
+    GVariant *settings = nm_connection_to_dbus(changed, NM_CONNECTION_SERIALIZE_ALL);
+    g_object_unref(changed);
+    // Stored where it was stored before; the shell activates it itself, so
+    // NetworkManager must not start it on its own in between.
+    const auto flags = NMSettingsUpdate2Flags(NM_SETTINGS_UPDATE2_FLAG_BLOCK_AUTOCONNECT);
+    auto *pending = new PendingCall { context, toResult(std::move(done)) };
+    nm_remote_connection_update2(remote, settings, flags, nullptr, nullptr, &onPassphraseReplaced, pending);
 }

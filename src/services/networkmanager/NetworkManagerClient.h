@@ -119,9 +119,12 @@ public:
     void deleteConnection(const QString &profile, QObject *context, Done done);
     // A profile's settings without secrets (Settings.Connection.GetSettings).
     void getSettings(const QString &profile, QObject *context, SettingsDone done);
-    // Replaces a profile's settings under the same path, exactly these
-    // sections and keys (Settings.Connection.Update).
-    void updateConnection(const QString &profile, const NmSettingsDict &settings, QObject *context, Done done);
+    // Gives a saved Wi-Fi profile a new passphrase and changes nothing else
+    // of it: every setting libnm holds for it is sent back as it is, known to
+    // the shell or not (Settings.Connection.Update2, which replaces the whole
+    // profile). Fails without a call when libnm has no such Wi-Fi profile
+    // with a security section.
+    void replaceWifiPassphrase(const QString &profile, const QString &passphrase, QObject *context, Done done);
 
 Q_SIGNALS:
     void ready();

@@ -29,9 +29,21 @@ bool isValid(const QString &passphrase)
         && std::all_of(passphrase.cbegin(), passphrase.cend(), isPrintableAscii);
 }
 
+bool isValidFor(const QString &passphrase, const QString &keyManagement)
+{
+    if (keyManagement == saeKeyManagement)
+        return !passphrase.isEmpty();
+    return isValid(passphrase);
+}
+
 QString requirement()
 {
     return QStringLiteral("8 to 63 characters, or 64 hexadecimal digits");
+}
+
+QString requirementFor(const QString &keyManagement)
+{
+    return keyManagement == saeKeyManagement ? QStringLiteral("At least one character") : requirement();
 }
 
 } // namespace WifiPassphrase

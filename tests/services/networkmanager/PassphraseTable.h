@@ -31,3 +31,18 @@ inline QList<PassphraseCase> passphraseEdgeCases()
         {"65 characters", printable63 + QStringLiteral("xy"), false},
     };
 }
+
+// WPA3 (SAE) passphrases, with whether the shell's rule takes them.
+// NetworkManager 1.42 stores every one of them, the empty one too, which it
+// then takes for a missing secret: the shell asks for at least a character.
+inline QList<PassphraseCase> saePassphraseCases()
+{
+    return {
+        {"empty", QString(), false},
+        {"1 character", QStringLiteral("x"), true},
+        {"7 characters", QStringLiteral("seven!7"), true},
+        {"64 characters not hex", QString(64, u'g'), true},
+        {"200 characters", QString(200, u'p'), true},
+        {"non-ASCII letters", QStringLiteral("Käse-Brötchen"), true},
+    };
+}

@@ -45,6 +45,32 @@ private Q_SLOTS:
     void requirementNamesBothForms()
     {
         QCOMPARE(WifiPassphrase::requirement(), QStringLiteral("8 to 63 characters, or 64 hexadecimal digits"));
+        QCOMPARE(WifiPassphrase::requirementFor(QStringLiteral("wpa-psk")), WifiPassphrase::requirement());
+        QCOMPARE(WifiPassphrase::requirementFor(QStringLiteral("sae")), QStringLiteral("At least one character"));
+    }
+
+    // WPA3 (SAE) takes what WPA2 refuses; only WPA2 gets WPA2's rule, and so
+    // does a key management the shell does not know.
+    void isValidFor_data()
+    {
+        QTest::addColumn<QString>("keyManagement");
+        QTest::addColumn<QString>("passphrase");
+        QTest::addColumn<bool>("valid");
+        for (const PassphraseCase &edge : passphraseEdgeCases())
+            QTest::newRow(qPrintable(QStringLiteral("wpa-psk, ") + QLatin1String(edge.name)))
+                << "wpa-psk" << edge.passphrase << edge.accepted;
+        for (const PassphraseCase &edge : saePassphraseCases())
+            QTest::newRow(qPrintable(QStringLiteral("sae, ") + QLatin1String(edge.name)))
+                << "sae" << edge.passphrase << edge.accepted;
+        QTest::newRow("unknown, 7 characters") << "wpa-eap" << QStringLiteral("seven!7") << false;
+        QTest::newRow("none given, 7 characters") << "" << QStringLiteral("seven!7") << false;
+    }
+    void isValidFor()
+    {
+        QFETCH(QString, keyManagement);
+        QFETCH(QString, passphrase);
+        QFETCH(bool, valid);
+        QCOMPARE(WifiPassphrase::isValidFor(passphrase, keyManagement), valid);
     }
 };
 

@@ -1,7 +1,9 @@
 // The Wi-Fi record against Debian's NetworkManager (sim/with-real-networkmanager.sh):
 // the dictionary the Wi-Fi page sends is stored as the profile we meant, in
-// the daemon's keyfile and as GetSettings/GetSecrets give it back, and the
-// daemon refuses exactly the passphrases our rule refuses.
+// the daemon's keyfile and as GetSettings/GetSecrets give it back, the daemon
+// refuses exactly the WPA2 passphrases our rule refuses and stores the WPA3
+// ones it lets through, and a new passphrase for a saved profile changes
+// nothing else of it.
 //
 // Passphrases are compared, never printed: no QCOMPARE on them and no
 // passphrase in a row name.
@@ -11,6 +13,7 @@
 #include "services/networkmanager/WifiPassphrase.h"
 
 #include "PassphraseTable.h"
+#include "support/HandMadeWifiProfile.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -123,6 +126,21 @@ public:
     static inline const QString absent = QStringLiteral("<absent>");
 
     bool loaded() const { return m_loaded; }
+
+    // Every "group/key" with its value.
+    QMap<QString, QString> all() const
+    {
+        QMap<QString, QString> values;
+        gchar **groups = g_key_file_get_groups(m_file, nullptr);
+        for (gchar **group = groups; group && *group; ++group) {
+            gchar **keys = g_key_file_get_keys(m_file, *group, nullptr, nullptr);
+            for (gchar **key = keys; key && *key; ++key)
+                values.insert(QString::fromUtf8(*group) + u'/' + QString::fromUtf8(*key), value(*group, *key));
+            g_strfreev(keys);
+        }
+        g_strfreev(groups);
+        return values;
+    }
     bool hasGroup(const char *group) const { return g_key_file_has_group(m_file, group); }
 
     QString value(const char *group, const char *key) const
@@ -153,6 +171,17 @@ private:
     GKeyFile *m_file;
     bool m_loaded = false;
 };
+
+// The secret NetworkManager keeps for a profile, or nothing.
+std::optional<QString> storedPassphrase(const QString &profile)
+{
+    const NmSettingsDict secrets = getSecrets(profile);
+    const NmSettingsSection *security = section(secrets, QString::fromLatin1(securitySetting));
+    const QVariant *psk = security ? security->value(QStringLiteral("psk")) : nullptr;
+    if (!psk || psk->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return psk->toString();
+}
 
 // The profile names in the daemon's keyfile folder.
 QStringList storedIds()
@@ -277,6 +306,92 @@ private Q_SLOTS:
         // Refused for the passphrase, and the message does not show it.
         QCOMPARE(added.error->name, QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection.InvalidProperty"));
         QCOMPARE(added.error->message, QStringLiteral("802-11-wireless-security.psk: property is invalid"));
+    }
+
+    // WPA3 (SAE): the daemon stores what WPA2 refuses, and our rule lets
+    // through all of it but the empty passphrase (which the daemon takes for
+    // a missing secret). Seven characters are stored as typed.
+    void saePassphrases_data()
+    {
+        QTest::addColumn<QString>("passphrase");
+        QTest::addColumn<bool>("accepted");
+        for (const PassphraseCase &edge : saePassphraseCases())
+            QTest::newRow(edge.name) << edge.passphrase << edge.accepted;
+    }
+    void saePassphrases()
+    {
+        QFETCH(QString, passphrase);
+        QFETCH(bool, accepted);
+        QCOMPARE(WifiPassphrase::isValidFor(passphrase, QStringLiteral("sae")), accepted);
+
+        const QString ssid = QStringLiteral("Orvek-SAE-") + QString::fromLatin1(QTest::currentDataTag());
+        const NmCallResult added = addConnection(NetworkManagerSetting(ssid, passphrase, KeyManagement::Sae).ser());
+        QVERIFY2(added.ok(), qPrintable(added.ok() ? QString() : added.error->text()));
+        QCOMPARE(storedIds().count(ssid), 1);
+        QVERIFY2(storedPassphrase(added.path).value_or(QString()) == passphrase, "another passphrase was stored");
+    }
+
+    // A saved profile made by another tool gets a new passphrase through
+    // the shell's client and keeps everything else, in the daemon's keyfile:
+    // autoconnect off, the static address, gateway and DNS server, the MAC
+    // address binding, metered, PMF. The same profile, no second one.
+    void replacedPassphraseKeepsTheProfile_data()
+    {
+        QTest::addColumn<QString>("keyManagement");
+        QTest::addColumn<QString>("oldPassphrase");
+        QTest::addColumn<QString>("newPassphrase");
+        QTest::newRow("WPA2") << "wpa-psk" << "first-passphrase" << "second-passphrase";
+        QTest::newRow("WPA3, 7 characters") << "sae" << "first-passphrase" << "seven!7";
+    }
+    void replacedPassphraseKeepsTheProfile()
+    {
+        QFETCH(QString, keyManagement);
+        QFETCH(QString, oldPassphrase);
+        QFETCH(QString, newPassphrase);
+        const QString id = QStringLiteral("Orvek-kept-") + keyManagement;
+        const HandMadeWifiProfile made { id, id.toUtf8(), keyManagement, oldPassphrase };
+        const QString profile = made.addTo(nm_client_get_dbus_connection(nmClient().client()));
+        QVERIFY(!profile.isEmpty());
+        // The client works from libnm's cache.
+        const auto cached = [&] {
+            const QList<NmSavedConnection> saved = nmClient().savedConnections();
+            return std::any_of(saved.cbegin(), saved.cend(), [&](const NmSavedConnection &one) { return one.path == profile; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(cached(), callMs);
+        const QString filename = keyfileOf(profile);
+        QMap<QString, QString> before = Keyfile(filename).all();
+        QCOMPARE(before.value("connection/autoconnect"), QStringLiteral("false"));
+        QCOMPARE(before.value("ipv4/method"), QStringLiteral("manual"));
+        QVERIFY2(before.value("ipv4/address1").startsWith(QStringLiteral("192.168.20.50/24")),
+                 qPrintable(before.value("ipv4/address1")));
+
+        QObject context;
+        std::optional<NmCallResult> result;
+        nmClient().replaceWifiPassphrase(profile, newPassphrase, &context, [&](const NmCallResult &r) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), callMs);
+        QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error->text()));
+
+        QCOMPARE(keyfileOf(profile), filename);
+        QMap<QString, QString> after = Keyfile(filename).all();
+        QVERIFY2(after.take("wifi-security/psk") == newPassphrase, "the keyfile holds another passphrase");
+        QVERIFY2(before.take("wifi-security/psk") == oldPassphrase, "the keyfile held another passphrase");
+        QCOMPARE(after, before);
+        QVERIFY2(storedPassphrase(profile).value_or(QString()) == newPassphrase, "the daemon keeps another passphrase");
+        QCOMPARE(storedIds().count(id), 1);
+    }
+
+    // Nothing is sent for a profile libnm does not have.
+    void replacedPassphraseOfNoProfile()
+    {
+        QObject context;
+        std::optional<NmCallResult> result;
+        nmClient().replaceWifiPassphrase(QStringLiteral("/org/freedesktop/NetworkManager/Settings/999"),
+                                         QStringLiteral("any-passphrase"), &context,
+                                         [&](const NmCallResult &r) { result = r; });
+        QVERIFY(!result); // answered later, never from inside the call
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), callMs);
+        QVERIFY(!result->ok());
+        QCOMPARE(result->error->name, QStringLiteral("org.freedesktop.NetworkManager.Settings.InvalidConnection"));
     }
 };
 

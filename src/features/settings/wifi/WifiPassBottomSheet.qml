@@ -20,6 +20,7 @@ Drawer {
     property alias submitAction: sheetState.submitAction
     property alias asksName: sheetState.asksName
     property alias secured: sheetState.secured
+    property alias keyManagement: sheetState.keyManagement
     readonly property alias passwordVisible: sheetState.passwordVisible
     readonly property alias submitted: sheetState.submitted
 
@@ -190,8 +191,13 @@ Drawer {
                     Layout.fillWidth: true
                     label: sheetState.actionLabel
                     focusPolicy: Qt.NoFocus
-                    enabled: sheetState.namingStep ? sheetState.acceptsName(field.text)
-                                                   : sheetState.acceptsPassphrase(field.text)
+                    enabled: {
+                        // The rule follows the key management: read here, so
+                        // that a change of it is seen by this binding.
+                        const rule = sheetState.keyManagement
+                        return sheetState.namingStep ? sheetState.acceptsName(field.text)
+                                                     : sheetState.acceptsPassphrase(field.text)
+                    }
                     opacity: enabled ? 1 : 0.5
                     onClicked: sheetState.confirm(field.text, sheet)
                 }

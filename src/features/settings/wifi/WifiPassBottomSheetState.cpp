@@ -48,14 +48,22 @@ QString WifiPassBottomSheetState::closeGlyph() const
     return Glyph::circledCross;
 }
 
+void WifiPassBottomSheetState::setKeyManagement(const QString &keyManagement)
+{
+    if (keyManagement == m_keyManagement)
+        return;
+    m_keyManagement = keyManagement;
+    Q_EMIT formChanged();
+}
+
 QString WifiPassBottomSheetState::passphraseRequirement() const
 {
-    return WifiPassphrase::requirement();
+    return WifiPassphrase::requirementFor(m_keyManagement);
 }
 
 bool WifiPassBottomSheetState::acceptsPassphrase(const QString &text) const
 {
-    return WifiPassphrase::isValid(text);
+    return WifiPassphrase::isValidFor(text, m_keyManagement);
 }
 
 void WifiPassBottomSheetState::setAsksName(bool asks)

@@ -27,8 +27,11 @@ class WifiPassBottomSheetState : public QObject
     // Open eye while the text is shown, crossed-out eye while masked.
     Q_PROPERTY(QString eyeGlyph READ eyeGlyph NOTIFY passwordVisibleChanged)
     Q_PROPERTY(QString closeGlyph READ closeGlyph CONSTANT)
+    // The network's key management ("wpa-psk", "sae"): which passphrase rule
+    // Connect applies. WPA3's SAE takes passphrases WPA2 refuses.
+    Q_PROPERTY(QString keyManagement READ keyManagement WRITE setKeyManagement NOTIFY formChanged)
     // What a passphrase must be, for the line under the field.
-    Q_PROPERTY(QString passphraseRequirement READ passphraseRequirement CONSTANT)
+    Q_PROPERTY(QString passphraseRequirement READ passphraseRequirement NOTIFY formChanged)
     // The form for a network that hides its name: the name comes first,
     // then the passphrase if the network is secured.
     Q_PROPERTY(bool asksName READ asksName WRITE setAsksName NOTIFY formChanged)
@@ -54,6 +57,8 @@ public:
     void setSubmitAction(const QJSValue &action);
     QString eyeGlyph() const;
     QString closeGlyph() const;
+    QString keyManagement() const { return m_keyManagement; }
+    void setKeyManagement(const QString &keyManagement);
     QString passphraseRequirement() const;
     bool asksName() const { return m_asksName; }
     void setAsksName(bool asks);
@@ -74,7 +79,8 @@ public:
     Q_INVOKABLE void confirm(const QString &text, const QJSValue &sheet);
 
     // Whether Connect may hand `text` over: NetworkManager refuses any other
-    // WPA passphrase, and a refusal there fails without a word.
+    // passphrase for the network's key management, and a refusal there fails
+    // without a word.
     Q_INVOKABLE bool acceptsPassphrase(const QString &text) const;
 
     Q_INVOKABLE void togglePasswordVisible();
@@ -114,6 +120,7 @@ private:
     bool m_asksName = false;
     bool m_secured = true;
     bool m_nameGiven = false;
+    QString m_keyManagement = QStringLiteral("wpa-psk");
     QJSValue m_closeAction;
     QJSValue m_submitAction;
 };

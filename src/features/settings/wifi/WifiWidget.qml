@@ -38,7 +38,7 @@ Item {
 
     Connections {
         target: wifiState
-        function onPasswordRequested(request, ssid, reEnter) {
+        function onPasswordRequested(request, ssid, reEnter, keyManagement) {
             page.keepSheet(request, WifiDialogs.wifiPassBottomSheet(page, ssid,
                                                       () => page.sheetClosed(request),
                                                       (text, sheet) => {
@@ -46,16 +46,16 @@ Item {
                                                           sheet.close()
                                                           wifiState.submitPassword(request, text)
                                                       },
-                                                      reEnter))
+                                                      reEnter, keyManagement))
         }
-        function onHiddenNetworkRequested(request, secured) {
+        function onHiddenNetworkRequested(request, secured, keyManagement) {
             page.keepSheet(request, WifiDialogs.hiddenNetworkSheet(page, secured,
                                                       () => page.sheetClosed(request),
                                                       (name, passphrase, sheet) => {
                                                           page.takeSheet(request)
                                                           sheet.close()
                                                           wifiState.submitHiddenNetwork(request, name, passphrase)
-                                                      }))
+                                                      }, keyManagement))
         }
         // NetworkManager stopped asking: the sheet goes without an answer.
         function onPasswordRequestWithdrawn(request) {

@@ -2,30 +2,11 @@
 
 #include "services/networkmanager/NetworkManagerClient.h"
 #include "services/networkmanager/NetworkManagerSetting.h"
-#include "services/networkmanager/WifiPassphrase.h"
-#include "services/networkmanager/WifiSecretAgent.h"
 #include "ui/theme/Icons.h"
 
 #include <QDebug>
 #include <QVariantMap>
 #include <algorithm>
-#include <utility>
-
-namespace {
-
-// NMDeviceStateReason values after which a new passphrase may help: no
-// secrets (7) and the supplicant's failures (8 to 11).
-bool failedForThePassphrase(quint32 reason)
-{
-    return reason >= 7 && reason <= 11;
-}
-
-QString couldNotConnect(const QString &ssid)
-{
-    return QStringLiteral("Could not connect to ") + ssid;
-}
-
-} // namespace
 
 const QString WifiWidgetState::wifiGlyph = Glyph::wifi;
 const QString WifiWidgetState::signalGlyph = Glyph::signalWifi;
@@ -36,7 +17,7 @@ const QString WifiWidgetState::noShieldGlyph = Glyph::noShield;
 const QString WifiWidgetState::globeGlyph = Glyph::globe;
 const QString WifiWidgetState::noAddressText = QStringLiteral("Not assigned");
 
-WifiWidgetState::WifiWidgetState(QObject *parent) : QObject(parent), m_nm(nmClient())
+WifiWidgetState::WifiWidgetState(QObject *parent) : QObject(parent), m_nm(nmClient()), m_flow(m_nm)
 {
     m_watcher.setInterval(watcherMs);
     m_refresher.setInterval(refresherMs);
@@ -50,18 +31,12 @@ WifiWidgetState::WifiWidgetState(QObject *parent) : QObject(parent), m_nm(nmClie
         m_message.clear();
         Q_EMIT messageChanged();
     });
-    QObject::connect(&m_nm, &NetworkManagerClient::deviceStateChanged, this,
-                     [this](const QString &device, quint32 newState, quint32, quint32 reason) {
-                         deviceStateChanged(device, newState, reason);
-                     });
-    WifiSecretAgent &agent = WifiSecretAgent::instance();
-    agent.setTaker(this, [this](const WifiPassphraseRequest &request) { return takeAgentRequest(request); });
-    QObject::connect(&agent, &WifiSecretAgent::cancelled, this, &WifiWidgetState::agentRequestCancelled);
-}
-
-WifiWidgetState::~WifiWidgetState()
-{
-    WifiSecretAgent::instance().clearTaker(this);
+    QObject::connect(&m_flow, &WifiConnectFlow::passwordRequested, this, &WifiWidgetState::passwordRequested);
+    QObject::connect(&m_flow, &WifiConnectFlow::passwordRequestWithdrawn, this,
+                     &WifiWidgetState::passwordRequestWithdrawn);
+    QObject::connect(&m_flow, &WifiConnectFlow::hiddenNetworkRequested, this, &WifiWidgetState::hiddenNetworkRequested);
+    QObject::connect(&m_flow, &WifiConnectFlow::attemptEnded, this, &WifiWidgetState::attemptEnded);
+    QObject::connect(&m_flow, &WifiConnectFlow::failed, this, &WifiWidgetState::showMessage);
 }
 
 void WifiWidgetState::open()
@@ -88,6 +63,7 @@ void WifiWidgetState::lookAtDevices()
         m_wifiDevice = m_nm.firstWirelessDevice();
         m_wirelessDevice = m_wifiDevice;
     });
+    m_flow.setDevice(m_wifiDevice);
     if (m_wirelessDevice.isEmpty())
         return;
 
@@ -132,21 +108,7 @@ void WifiWidgetState::watchDeviceState()
                 rebuild([this] { m_connectingSsid.reset(); });
             return;
         }
-        // The last way to ask again, for a NetworkManager that holds need-auth
-        // without an agent: with the agent registered, NetworkManager asks it.
-        if (WifiSecretAgent::instance().isRegistered() || (m_attempt && m_attempt->passphraseAsked))
-            return;
-        const std::optional<NmAccessPoint> ap = m_nm.accessPoint(accessPoint);
-        const std::optional<QString> ssid = ap ? NetworkManagerSettingWireless::decodeSsid(ap->ssid) : std::nullopt;
-        const QString profile = m_nm.activeConnectionProfile(m_nm.deviceActiveConnection(m_wifiDevice));
-        // A name that is not UTF-8 could not be saved under its own bytes.
-        if (!ssid || profile.isEmpty())
-            return;
-        if (m_attempt)
-            m_attempt->passphraseAsked = true;
-        PasswordRequest request { PasswordRequest::UpdateProfile, *ssid, accessPoint, profile };
-        request.sae = profileUsesSae(profile);
-        requestPassword(request);
+        m_flow.needAuthSeen(accessPoint);
         return;
     }
     if (state != deviceActivated)
@@ -154,28 +116,6 @@ void WifiWidgetState::watchDeviceState()
     const QString active = m_nm.deviceActiveConnection(m_wifiDevice);
     if (!active.isEmpty() && m_nm.activeConnectionState(active) == connectionActivated && active != m_pairedConnection)
         setPairedNetwork(active);
-}
-
-// An activation that fails for its passphrase without NetworkManager having
-// asked the agent (none could register) gets the re-entry sheet here; any
-// other end of the page's attempt makes the list usable again.
-void WifiWidgetState::deviceStateChanged(const QString &device, quint32 newState, quint32 reason)
-{
-    if (device != m_wifiDevice || newState != deviceFailed || !m_attempt)
-        return;
-    const Attempt attempt = *std::exchange(m_attempt, std::nullopt);
-    const bool reEntryOpen = std::any_of(m_passwordRequests.cbegin(), m_passwordRequests.cend(),
-                                         [](const PasswordRequest &open) { return open.kind == PasswordRequest::UpdateProfile; });
-    if (reEntryOpen)
-        return; // its Connect starts again, its Close ends the attempt
-    if (!attempt.passphraseAsked && failedForThePassphrase(reason) && profileHasSecurity(attempt.profile)) {
-        PasswordRequest request { PasswordRequest::UpdateProfile, attempt.ssid, attempt.accessPoint, attempt.profile };
-        request.sae = profileUsesSae(attempt.profile);
-        requestPassword(request);
-        return;
-    }
-    if (m_connectingSsid)
-        rebuild([this] { m_connectingSsid.reset(); });
 }
 
 // --- refresher ---
@@ -295,140 +235,18 @@ void WifiWidgetState::tapAvailable(int index, const QString &pressedLabel)
 
     const QString accessPoint = m_scannedAccessPoints.value(index);
     const bool secured = row.b().b();
-    if (m_hiddenAccessPoints.contains(accessPoint)) {
-        PasswordRequest request { PasswordRequest::HiddenNetwork, label, accessPoint };
-        request.secured = secured;
-        request.sae = accessPointOffersOnlySae(accessPoint);
-        const int id = requestPassword(request);
-        Q_EMIT hiddenNetworkRequested(id, secured);
-    } else if (m_savedConnections.contains(label)) {
+    if (m_hiddenAccessPoints.contains(accessPoint))
+        m_flow.askHiddenNetwork(accessPoint, secured);
+    else if (m_savedConnections.contains(label))
         connect(label, accessPoint, true);
-    } else if (secured) {
-        PasswordRequest request { PasswordRequest::NewProfile, label, accessPoint };
-        request.sae = accessPointOffersOnlySae(accessPoint);
-        requestPassword(request);
-    } else {
+    else if (secured)
+        m_flow.askPassphrase(label, accessPoint);
+    else
         connect(label, accessPoint);
-    }
 }
 
-int WifiWidgetState::requestPassword(const PasswordRequest &request)
+void WifiWidgetState::attemptEnded()
 {
-    const int id = ++m_lastPasswordRequest;
-    m_passwordRequests.insert(id, request);
-    if (request.kind != PasswordRequest::HiddenNetwork)
-        Q_EMIT passwordRequested(id, request.ssid, request.reEnter());
-    return id;
-}
-
-bool WifiWidgetState::takeAgentRequest(const WifiPassphraseRequest &agentRequest)
-{
-    if (m_wirelessDevice.isEmpty())
-        return false;
-    // Shown only: a name that is not UTF-8 is shown as well as it can be.
-    const QString ssid = NetworkManagerSettingWireless::decodeSsid(agentRequest.ssid)
-                             .value_or(QString::fromUtf8(agentRequest.ssid));
-    if (m_attempt && m_attempt->profile == agentRequest.profile)
-        m_attempt->passphraseAsked = true;
-    PasswordRequest request { PasswordRequest::AgentSecret, ssid, {}, agentRequest.profile, agentRequest.id };
-    request.sae = profileUsesSae(agentRequest.profile);
-    requestPassword(request);
-    return true;
-}
-
-void WifiWidgetState::agentRequestCancelled(quint64 agentRequest)
-{
-    for (auto it = m_passwordRequests.begin(); it != m_passwordRequests.end(); ++it) {
-        if (it->kind != PasswordRequest::AgentSecret || it->agentRequest != agentRequest)
-            continue;
-        const int id = it.key();
-        const QString profile = it->profile;
-        m_passwordRequests.erase(it);
-        Q_EMIT passwordRequestWithdrawn(id);
-        // NetworkManager ended the activation some other way: it is over.
-        if (m_attempt && m_attempt->profile == profile) {
-            m_attempt.reset();
-            if (m_connectingSsid)
-                rebuild([this] { m_connectingSsid.reset(); });
-        }
-        return;
-    }
-}
-
-bool WifiWidgetState::passphraseAcceptable(const PasswordRequest &request, const QString &passphrase) const
-{
-    // WPA3 (SAE) has no length rule; WPA2's is checked before anything is sent.
-    if (request.sae ? !passphrase.isEmpty() : WifiPassphrase::isValid(passphrase))
-        return true;
-    // The passphrase itself never goes to the log.
-    qWarning().noquote() << "Wi-Fi: passphrase for" << request.ssid << "ignored:" << WifiPassphrase::requirement();
-    return false;
-}
-
-void WifiWidgetState::submitPassword(int request, const QString &text)
-{
-    const auto found = m_passwordRequests.constFind(request);
-    if (found == m_passwordRequests.constEnd() || found->kind == PasswordRequest::HiddenNetwork)
-        return;
-    if (!passphraseAcceptable(*found, text))
-        return; // the sheet stays open
-    const PasswordRequest asked = *found;
-    m_passwordRequests.erase(found);
-    switch (asked.kind) {
-    case PasswordRequest::NewProfile:
-        connect(asked.ssid, asked.accessPoint, false, text);
-        break;
-    case PasswordRequest::AgentSecret:
-        // NetworkManager stores it in the same profile and goes on.
-        WifiSecretAgent::instance().answer(asked.agentRequest, text);
-        break;
-    case PasswordRequest::UpdateProfile:
-        updateAndActivate(asked, text);
-        break;
-    case PasswordRequest::HiddenNetwork:
-        break;
-    }
-}
-
-void WifiWidgetState::submitHiddenNetwork(int request, const QString &name, const QString &passphrase)
-{
-    const auto found = m_passwordRequests.constFind(request);
-    if (found == m_passwordRequests.constEnd() || found->kind != PasswordRequest::HiddenNetwork)
-        return;
-    const int bytes = int(name.toUtf8().size());
-    if (name.isEmpty() || bytes > maxSsidBytes) {
-        qWarning().noquote() << "Wi-Fi: hidden network's name ignored: 1 to" << maxSsidBytes << "bytes expected, got"
-                             << bytes;
-        return;
-    }
-    if (found->secured && !passphraseAcceptable(*found, passphrase))
-        return;
-    const PasswordRequest asked = *found;
-    m_passwordRequests.erase(found);
-    NetworkManagerSetting setting = asked.secured
-        ? NetworkManagerSetting(name, passphrase,
-                                asked.sae ? NetworkManagerSetting::KeyManagement::Sae
-                                          : NetworkManagerSetting::KeyManagement::WpaPsk)
-        : NetworkManagerSetting::unprotected(name);
-    // NetworkManager probes for a network that does not broadcast its name.
-    setting.wireless.hidden = true;
-    addAndActivate(setting, name, asked.accessPoint);
-}
-
-void WifiWidgetState::passwordSheetClosed(int request)
-{
-    const auto found = m_passwordRequests.constFind(request);
-    if (found == m_passwordRequests.constEnd())
-        return;
-    const PasswordRequest closed = *found;
-    m_passwordRequests.erase(found);
-    if (closed.kind == PasswordRequest::AgentSecret) {
-        // NetworkManager fails the activation at once; its end re-enables the list.
-        WifiSecretAgent::instance().decline(closed.agentRequest);
-        return;
-    }
-    if (closed.kind == PasswordRequest::UpdateProfile)
-        m_attempt.reset();
     if (m_connectingSsid)
         rebuild([this] { m_connectingSsid.reset(); });
 }
@@ -436,100 +254,13 @@ void WifiWidgetState::passwordSheetClosed(int request)
 void WifiWidgetState::connect(const QString &ssid, const QString &accessPoint, bool exists,
                               const std::optional<QString> &password)
 {
-    if (exists) {
-        // The last profile saved for the SSID.
-        const QStringList profiles = m_savedConnections.value(ssid);
-        activate(profiles.isEmpty() ? QString() : profiles.last(), ssid, accessPoint);
+    if (!exists) {
+        m_flow.addAndActivate(ssid, accessPoint, password);
         return;
     }
-    const auto keyManagement = accessPointOffersOnlySae(accessPoint) ? NetworkManagerSetting::KeyManagement::Sae
-                                                                     : NetworkManagerSetting::KeyManagement::WpaPsk;
-    addAndActivate(password ? NetworkManagerSetting(ssid, *password, keyManagement)
-                            : NetworkManagerSetting::unprotected(ssid),
-                   ssid, accessPoint);
-}
-
-void WifiWidgetState::addAndActivate(const NetworkManagerSetting &setting, const QString &ssid,
-                                     const QString &accessPoint)
-{
-    m_nm.addConnection(setting.ser(), this, [this, ssid, accessPoint](const NmCallResult &result) {
-        if (!result.ok())
-            connectFailed(ssid, "AddConnection", *result.error);
-        else
-            activate(result.path, ssid, accessPoint);
-    });
-}
-
-void WifiWidgetState::activate(const QString &profile, const QString &ssid, const QString &accessPoint)
-{
-    m_attempt = Attempt { ssid, accessPoint, profile };
-    m_nm.activateConnection(profile, m_wifiDevice, accessPoint, this, [this, ssid](const NmCallResult &result) {
-        // Only the start is answered here; the outcome comes through the
-        // device state.
-        if (!result.ok())
-            connectFailed(ssid, "ActivateConnection", *result.error);
-    });
-}
-
-void WifiWidgetState::updateAndActivate(const PasswordRequest &request, const QString &passphrase)
-{
-    // The profile keeps its path and everything the record holds; only its
-    // passphrase changes, so no second profile is left behind.
-    std::optional<NetworkManagerSetting> setting = savedSetting(request.profile);
-    if (!setting || !setting->security) {
-        connectFailed(request.ssid, "Update",
-                      { QStringLiteral("org.freedesktop.NetworkManager.Settings.InvalidConnection"),
-                        QStringLiteral("the profile is gone or cannot be read") });
-        return;
-    }
-    setting->security->psk = passphrase;
-    m_nm.updateConnection(request.profile, setting->ser(), this, [this, request](const NmCallResult &result) {
-        if (!result.ok())
-            connectFailed(request.ssid, "Update", *result.error);
-        else
-            activate(request.profile, request.ssid, request.accessPoint);
-    });
-}
-
-void WifiWidgetState::connectFailed(const QString &ssid, const char *call, const NmCallError &error)
-{
-    // The bus's words are for the log; the user is told in plain words.
-    qWarning().noquote() << "Wi-Fi:" << call << "for" << ssid << "refused:" << error.name << error.message;
-    m_attempt.reset();
-    showMessage(couldNotConnect(ssid));
-    if (m_connectingSsid)
-        rebuild([this] { m_connectingSsid.reset(); });
-}
-
-std::optional<NetworkManagerSetting> WifiWidgetState::savedSetting(const QString &profile) const
-{
-    for (const NmSavedConnection &saved : m_nm.savedConnections()) {
-        if (saved.path == profile)
-            return saved.settings ? NetworkManagerSetting::de(*saved.settings) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-bool WifiWidgetState::profileHasSecurity(const QString &profile) const
-{
-    const std::optional<NetworkManagerSetting> setting = savedSetting(profile);
-    return setting && setting->security;
-}
-
-bool WifiWidgetState::profileUsesSae(const QString &profile) const
-{
-    const std::optional<NetworkManagerSetting> setting = savedSetting(profile);
-    return setting && setting->security && setting->security->keyMgmt == QStringLiteral("sae");
-}
-
-bool WifiWidgetState::accessPointOffersOnlySae(const QString &accessPoint) const
-{
-    // Mixed WPA2/WPA3 access points take the WPA2 passphrase, which every
-    // client speaks.
-    const std::optional<NmAccessPoint> ap = m_nm.accessPoint(accessPoint);
-    if (!ap)
-        return false;
-    return (ap->rsnFlags & keyMgmtSae) && !((ap->rsnFlags | ap->wpaFlags) & keyMgmtPsk);
+    // The last profile saved for the SSID.
+    const QStringList profiles = m_savedConnections.value(ssid);
+    m_flow.activateSaved(profiles.isEmpty() ? QString() : profiles.last(), ssid, accessPoint);
 }
 
 void WifiWidgetState::logOnce(const QString &path, const QString &what)
@@ -573,8 +304,7 @@ void WifiWidgetState::setPairedNetwork(const QString &activeConnection)
                              security = { shieldGlyph, setting->security->keyMgmt.value_or(QString()) };
 
                          // The page's attempt has ended: connected.
-                         if (m_attempt && m_attempt->profile == profile)
-                             m_attempt.reset();
+                         m_flow.connected(profile);
                          m_pairedConnection = activeConnection;
                          const QString &ssid = setting->wireless.ssid;
                          if (m_pairedNetwork && m_pairedNetwork->a() == ssid)

@@ -2,6 +2,7 @@
 
 #include "core/Pair.h"
 #include "core/StatusRows.h"
+#include "WifiConnectFlow.h"
 #include "WifiNetworkListModel.h"
 
 #include <QHash>
@@ -18,9 +19,6 @@
 #include <optional>
 
 class NetworkManagerClient;
-class NetworkManagerSetting;
-struct NmCallError;
-struct WifiPassphraseRequest;
 
 // State of the Wi-Fi page. Everything comes afresh from NetworkManager's
 // cache in libnm each time the page opens; nothing is kept between visits.
@@ -31,9 +29,8 @@ struct WifiPassphraseRequest;
 // waits: a change while the available list is selected shows at the next
 // rebuild.
 //
-// While it exists the page takes NetworkManager's requests for a Wi-Fi
-// passphrase again (a wrong one): WifiSecretAgent hands them over and the
-// page asks the user through passwordRequested().
+// Connection attempts and the passphrases they need are WifiConnectFlow's;
+// the page starts them from a tap and shows their sheets and outcome.
 class WifiWidgetState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -68,15 +65,9 @@ public:
     // NMDeviceState and NMActiveConnectionState values the page tests.
     static constexpr quint32 deviceNeedAuth = 60;
     static constexpr quint32 deviceActivated = 100;
-    static constexpr quint32 deviceFailed = 120;
     static constexpr quint32 connectionActivated = 2;
     // Pairwise, group and key-management bits of WpaFlags / RsnFlags.
     static constexpr quint32 securityFlagsMask = 0x1FFF;
-    // Key-management bits of RsnFlags: WPA2 passphrase and WPA3 (SAE).
-    static constexpr quint32 keyMgmtPsk = 0x100;
-    static constexpr quint32 keyMgmtSae = 0x400;
-    // An SSID is at most 32 bytes.
-    static constexpr int maxSsidBytes = 32;
 
     static const QString wifiGlyph;
     static const QString signalGlyph;
@@ -88,8 +79,6 @@ public:
     static const QString noAddressText;
 
     explicit WifiWidgetState(QObject *parent = nullptr);
-    // Declines the passphrase requests the page still holds.
-    ~WifiWidgetState() override;
 
     // QML opens the page when the object is complete; C++ calls open().
     void open();
@@ -137,11 +126,14 @@ public:
     Q_INVOKABLE void tapAvailable(int index, const QString &label = QString());
     // The answer to passwordRequested(): Connect with `text`, or closed.
     // A passphrase NetworkManager would refuse is ignored.
-    Q_INVOKABLE void submitPassword(int request, const QString &text);
-    Q_INVOKABLE void passwordSheetClosed(int request);
+    Q_INVOKABLE void submitPassword(int request, const QString &text) { m_flow.submitPassword(request, text); }
+    Q_INVOKABLE void passwordSheetClosed(int request) { m_flow.passwordSheetClosed(request); }
     // The answer to hiddenNetworkRequested(): the network's name and, for a
     // secured one, its passphrase (empty for an open one).
-    Q_INVOKABLE void submitHiddenNetwork(int request, const QString &name, const QString &passphrase);
+    Q_INVOKABLE void submitHiddenNetwork(int request, const QString &name, const QString &passphrase)
+    {
+        m_flow.submitHiddenNetwork(request, name, passphrase);
+    }
     // Opens the forget confirmation (forgetConfirmationRequested()).
     Q_INVOKABLE void forgetNetwork(const QString &ssid);
     // "Forget" in the confirmation; the view closes the dialog afterwards.
@@ -172,67 +164,27 @@ Q_SIGNALS:
     void messageChanged();
     // A rebuild step ended, after the signals of the properties it changed.
     void rebuilt();
-    // The view opens the password sheet for `ssid` and answers with
+    // The view opens the password sheet for `ssid`, with the passphrase rule
+    // of `keyManagement` ("wpa-psk", "sae"), and answers with
     // submitPassword(request, text) or passwordSheetClosed(request).
-    void passwordRequested(int request, const QString &ssid, bool reEnter);
+    void passwordRequested(int request, const QString &ssid, bool reEnter, const QString &keyManagement);
     // Request `request` is over (NetworkManager stopped asking): the view
     // closes its sheet and does not answer it.
     void passwordRequestWithdrawn(int request);
     // A row without a name: the view asks for the network's name (and its
     // passphrase when `secured`) and answers with submitHiddenNetwork() or
     // passwordSheetClosed().
-    void hiddenNetworkRequested(int request, bool secured);
+    void hiddenNetworkRequested(int request, bool secured, const QString &keyManagement);
     // The view opens the forget confirmation for `ssid`.
     void forgetConfirmationRequested(const QString &ssid);
 
 private:
-    // What an open sheet is for.
-    struct PasswordRequest
-    {
-        enum Kind {
-            NewProfile,    // a network without a profile: one is added
-            AgentSecret,   // NetworkManager asks through the secret agent
-            UpdateProfile, // a failed profile: its passphrase is replaced, then activated again
-            HiddenNetwork, // a row without a name: name (and passphrase) asked
-        };
-        Kind kind = NewProfile;
-        QString ssid;
-        QString accessPoint;
-        QString profile;          // AgentSecret, UpdateProfile
-        quint64 agentRequest = 0; // AgentSecret
-        bool secured = false;     // HiddenNetwork
-        bool sae = false;         // the passphrase is for WPA3, which has no length rule
-        bool reEnter() const { return kind == AgentSecret || kind == UpdateProfile; }
-    };
-
-    // The activation the page started, until it ends.
-    struct Attempt
-    {
-        QString ssid;
-        QString accessPoint;
-        QString profile;
-        bool passphraseAsked = false; // by the agent or a re-entry sheet
-    };
-
     void lookAtDevices();
     void watchDeviceState();
-    void deviceStateChanged(const QString &device, quint32 newState, quint32 reason);
     void refresh();
     void scan();
-    int requestPassword(const PasswordRequest &request);
-    bool takeAgentRequest(const WifiPassphraseRequest &request);
-    void agentRequestCancelled(quint64 agentRequest);
-    bool passphraseAcceptable(const PasswordRequest &request, const QString &passphrase) const;
-    // A saved profile as libnm's cache has it, when it can be read.
-    std::optional<NetworkManagerSetting> savedSetting(const QString &profile) const;
-    bool profileHasSecurity(const QString &profile) const;
-    bool profileUsesSae(const QString &profile) const;
-    bool accessPointOffersOnlySae(const QString &accessPoint) const;
-    void addAndActivate(const NetworkManagerSetting &setting, const QString &ssid, const QString &accessPoint);
-    void activate(const QString &profile, const QString &ssid, const QString &accessPoint);
-    void updateAndActivate(const PasswordRequest &request, const QString &passphrase);
-    // A refused call: its error to the log, the user told in words, the list usable again.
-    void connectFailed(const QString &ssid, const char *call, const NmCallError &error);
+    // The flow's attempt ended without a connection: the list is usable again.
+    void attemptEnded();
     void logOnce(const QString &path, const QString &what);
     void showMessage(const QString &text);
     // One rebuild step: `changes` applied, the view and the available list
@@ -264,9 +216,7 @@ private:
     QTimer m_refresher;
     QTimer m_messageTimer;
     QSet<QString> m_pairingInFlight;
-    QHash<int, PasswordRequest> m_passwordRequests;
-    int m_lastPasswordRequest = 0;
-    std::optional<Attempt> m_attempt;
+    WifiConnectFlow m_flow;
     QSet<QString> m_hiddenAccessPoints;
     // Objects already reported as unreadable: one log line each per page.
     QSet<QString> m_reported;

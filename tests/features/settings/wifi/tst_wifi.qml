@@ -511,9 +511,11 @@ Item {
         }
 
         // An access point that offers only WPA3 gets a profile with "sae".
+        // A WPA3-only network: its sheet takes a passphrase of seven
+        // characters, which WPA2 would refuse, and the network joins.
         function test_7b_wpa3OnlyNetworkGetsSae() {
             const ssid = "Loft-WPA3"
-            TestSupport.nmSim(["add-ap", ssid, "99", "--secured", "loft-wpa3-2024", "--sae"])
+            TestSupport.nmSim(["add-ap", ssid, "99", "--secured", "loft-07", "--sae"])
             const page = openWifi()
             tryVerify(() => availableRow(page, ssid) !== null, 20000)
             TestSupport.nmSim(["clear-calls"])

@@ -7,18 +7,22 @@
 #include "features/settings/wifi/WifiWidgetState.h"
 #include "services/networkmanager/NetworkManagerClient.h"
 #include "services/networkmanager/WifiSecretAgent.h"
+#include "support/HandMadeWifiProfile.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QtEndian>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <memory>
+
+#include <NetworkManager.h>
 
 using State = WifiWidgetState;
 
@@ -170,6 +174,44 @@ std::optional<NmSettingsDict> storedProfile(const QString &path)
         if (saved.path == path)
             return saved.settings;
     return std::nullopt;
+}
+
+// A profile's settings as NetworkManager answers GetSettings now.
+std::optional<NmSettingsDict> settingsNow(const QString &path)
+{
+    QObject context;
+    bool answered = false;
+    std::optional<NmSettingsDict> settings;
+    nmClient().getSettings(path, &context, [&](const std::optional<NmSettingsDict> &s, const auto &) {
+        settings = s;
+        answered = true;
+    });
+    if (!QTest::qWaitFor([&] { return answered; }, 30000))
+        return std::nullopt;
+    return settings;
+}
+
+QVariant valueIn(const NmSettingsDict &settings, const QString &sectionName, const QString &key)
+{
+    const NmSettingsSection *found = section(settings, sectionName);
+    const QVariant *value = found ? found->value(key) : nullptr;
+    return value ? *value : QVariant();
+}
+
+// The IPv4 DNS servers as text. libnm writes "dns-data"; other tools may
+// write the older "dns", addresses in network byte order.
+QStringList ipv4DnsServers(const NmSettingsDict &settings)
+{
+    const QVariant data = valueIn(settings, QStringLiteral("ipv4"), QStringLiteral("dns-data"));
+    if (data.isValid())
+        return data.toStringList();
+    QStringList servers;
+    for (const QVariant &server : valueIn(settings, QStringLiteral("ipv4"), QStringLiteral("dns")).toList()) {
+        const quint32 address = qFromBigEndian(server.toUInt());
+        servers << QStringLiteral("%1.%2.%3.%4").arg(address >> 24).arg((address >> 16) & 0xff)
+                       .arg((address >> 8) & 0xff).arg(address & 0xff);
+    }
+    return servers;
 }
 
 QStringList sectionNames(const NmSettingsDict &settings)
@@ -543,11 +585,123 @@ private Q_SLOTS:
         state->submitPassword(asked->last().at(0).toInt(), cafePassphrase);
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
         QCOMPARE(calls("AddConnection").size(), 1);
-        QCOMPARE(calls("Update").size(), 1);
-        QVERIFY2(calls("Update").first().contains(cafe), "not the café profile");
+        QCOMPARE(calls("Update").size(), 0);
+        QCOMPARE(calls("Update2").size(), 1);
+        QVERIFY2(calls("Update2").first().contains(cafe), "not the café profile");
         QCOMPARE(calls("ActivateConnection").size(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks().count(cafe), 1, scanMs);
         QDBusConnection::disconnectFromBus(QStringLiteral("declining"));
+    }
+
+    // The same for a profile another tool made, with settings the page's
+    // own record does not carry: the failed profile gets the new passphrase
+    // and keeps every one of them (autoconnect off, the static address, ...).
+    void reEntryKeepsTheWholeProfile()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(WifiSecretAgent::instance().isRegistered(), 20000);
+        const HandMadeWifiProfile made { cafe, cafe.toUtf8(), QStringLiteral("wpa-psk"), wrongPassphrase };
+        const QString profile = made.addTo(nm_client_get_dbus_connection(nmClient().client()));
+        QVERIFY(!profile.isEmpty());
+        const std::optional<NmSettingsDict> before = settingsNow(profile);
+        QVERIFY(before);
+        QCOMPARE(valueIn(*before, "connection", "autoconnect"), QVariant(false));
+        QCOMPARE(valueIn(*before, "ipv4", "method"), QVariant(QStringLiteral("manual")));
+        DecliningAgent declining;
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("declining"));
+        QVERIFY(declining.registerOn(bus));
+
+        auto state = openWithLists();
+        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks().count(cafe), 1, scanMs);
+        QSignalSpy asked(state.get(), &State::passwordRequested);
+        tap(*state, cafe); // saved: activated without asking, and refused
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, connectMs);
+        QCOMPARE(asked.first().at(2).toBool(), true);
+        QCOMPARE(asked.first().at(3).toString(), QStringLiteral("wpa-psk"));
+        state->submitPassword(asked.first().at(0).toInt(), cafePassphrase);
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+
+        QCOMPARE(calls("Update").size(), 0);
+        QCOMPARE(calls("Update2").size(), 1);
+        QCOMPARE(calls("AddConnection").size(), 1); // the hand-made one: no second profile
+        const std::optional<NmSettingsDict> after = settingsNow(profile);
+        QVERIFY(after);
+        const QList<std::pair<QString, QString>> kept {
+            { "connection", "id" },           { "connection", "uuid" },
+            { "connection", "autoconnect" },  { "connection", "metered" },
+            { "802-11-wireless", "ssid" },    { "802-11-wireless", "mac-address" },
+            { "802-11-wireless-security", "key-mgmt" }, { "802-11-wireless-security", "pmf" },
+            { "ipv4", "method" },             { "ipv4", "address-data" },
+            { "ipv4", "gateway" },
+            { "ipv6", "method" },
+        };
+        for (const auto &[sectionName, key] : kept) {
+            const QVariant was = valueIn(*before, sectionName, key);
+            QVERIFY2(was.isValid(), qPrintable(sectionName + '.' + key + " missing before"));
+            QVERIFY2(valueIn(*after, sectionName, key) == was,
+                     qPrintable(sectionName + '.' + key + " changed: " + nmValueText(was) + " to "
+                                + nmValueText(valueIn(*after, sectionName, key))));
+        }
+        // The same server, in the key libnm writes it under.
+        QCOMPARE(ipv4DnsServers(*before), QStringList { HandMadeWifiProfile::gateway });
+        QCOMPARE(ipv4DnsServers(*after), ipv4DnsServers(*before));
+        QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks().count(cafe), 1, scanMs);
+        QDBusConnection::disconnectFromBus(QStringLiteral("declining"));
+    }
+
+    // Only NetworkManager's "no secrets" blames the passphrase. A supplicant
+    // that gives up (disconnect, configuration, failure, time-out) without
+    // need-auth ends the attempt: no re-entry sheet, the profile untouched.
+    void supplicantFailureAsksNothing_data()
+    {
+        QTest::addColumn<uint>("reason");
+        QTest::addColumn<bool>("reEntry");
+        QTest::newRow("noSecrets") << 7u << true;
+        QTest::newRow("supplicantDisconnect") << 8u << false;
+        QTest::newRow("supplicantConfigFailed") << 9u << false;
+        QTest::newRow("supplicantFailed") << 10u << false;
+        QTest::newRow("supplicantTimeout") << 11u << false;
+    }
+    void supplicantFailureAsksNothing()
+    {
+        QFETCH(uint, reason);
+        QFETCH(bool, reEntry);
+        auto state = openWithLists();
+        QVERIFY(nmSim({ "fail-next-activation", QString::number(reason) }));
+        QSignalSpy asked(state.get(), &State::passwordRequested);
+        tap(*state, "OrvekHome"); // saved: activated without asking
+        QVERIFY(state->connecting());
+        if (reEntry) {
+            QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, connectMs);
+            QCOMPARE(asked.first().at(2).toBool(), true);
+            QVERIFY(state->connecting());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!state->connecting(), connectMs);
+        QVERIFY(roundTrip());
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(calls("Update2").size(), 0);
+        QCOMPARE(calls("Update").size(), 0);
+        QCOMPARE(state->view(), State::Lists);
+    }
+
+    // WPA3 (SAE) takes a passphrase WPA2 refuses: the sheet is told, and
+    // seven characters join.
+    void saePassphraseJoins()
+    {
+        auto state = openWithLists();
+        const QString sevenChars = QStringLiteral("seven!7");
+        QVERIFY(nmSim({ "add-ap", "Loft", "95", "--secured", sevenChars, "--sae" }));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(*state, "Loft") >= 0, scanMs);
+        QSignalSpy asked(state.get(), &State::passwordRequested);
+        tap(*state, "Loft");
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().at(2).toBool(), false);
+        QCOMPARE(asked.first().at(3).toString(), QStringLiteral("sae"));
+        state->submitPassword(asked.first().at(0).toInt(), sevenChars);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("AddConnection").size(), 1, 30000);
+        QVERIFY2(calls("AddConnection").first().contains("\"key-mgmt\": \"sae\""), "not a WPA3 profile");
+        QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, connectMs);
+        QCOMPARE(state->pairedNetwork()->a(), QStringLiteral("Loft"));
     }
 
     void openNetworkGetsNoSecuritySection()

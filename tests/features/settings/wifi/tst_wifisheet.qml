@@ -25,7 +25,7 @@ Item {
 
         // Opens a sheet whose actions record their calls in the returned
         // record; `gone` counts the sheet's closed signal.
-        function openSheet(ssid, reEnter, context) {
+        function openSheet(ssid, reEnter, context, keyManagement) {
             // Keys go to the active window's focus item.
             const shown = (context || window).Window.window
             shown.requestActivate()
@@ -34,7 +34,7 @@ Item {
             const sheet = WifiDialogs.wifiPassBottomSheet(context || window, ssid,
                                                       function () { ++record.closes },
                                                       function (text, given) { record.submits.push(text); record.sheetGiven = given },
-                                                      reEnter)
+                                                      reEnter, keyManagement)
             verify(sheet)
             sheet.closed.connect(function () { ++record.gone })
             record.sheet = sheet
@@ -268,23 +268,33 @@ Item {
             compare(clipboard(), "secret")
         }
 
-        // Connect takes only what NetworkManager takes as a WPA passphrase;
+        // Connect takes only what NetworkManager takes as a passphrase for
+        // the network's key management (WPA2's rule when none is given);
         // until then it stays disabled and the line under the field says
         // what is expected. The short ones are typed on the keyboard.
         function test_passphraseRule_data() {
+            const wpa2 = "8 to 63 characters, or 64 hexadecimal digits"
+            const sae = "At least one character"
             return [
-                { tag: "empty", typed: "", text: "", accepted: false },
-                { tag: "7 characters", typed: "abcdefg", accepted: false },
-                { tag: "8 characters", typed: "abcdefgh", accepted: true },
-                { tag: "63 characters", text: "p".repeat(63), accepted: true },
-                { tag: "64 characters, not hex", text: "g".repeat(64), accepted: false },
-                { tag: "64 hex digits", text: "0123456789abcdefABCDEF".repeat(3).slice(0, 64), accepted: true },
-                { tag: "65 characters", text: "p".repeat(65), accepted: false },
-                { tag: "not ASCII", text: "gäste-wlan", accepted: false },
+                { tag: "empty", typed: "", text: "", accepted: false, hint: wpa2 },
+                { tag: "7 characters", typed: "abcdefg", accepted: false, hint: wpa2 },
+                { tag: "8 characters", typed: "abcdefgh", accepted: true, hint: wpa2 },
+                { tag: "63 characters", text: "p".repeat(63), accepted: true, hint: wpa2 },
+                { tag: "64 characters, not hex", text: "g".repeat(64), accepted: false, hint: wpa2 },
+                { tag: "64 hex digits", text: "0123456789abcdefABCDEF".repeat(3).slice(0, 64), accepted: true, hint: wpa2 },
+                { tag: "65 characters", text: "p".repeat(65), accepted: false, hint: wpa2 },
+                { tag: "not ASCII", text: "gäste-wlan", accepted: false, hint: wpa2 },
+                { tag: "7 characters, WPA2 named", keyManagement: "wpa-psk", typed: "abcdefg", accepted: false, hint: wpa2 },
+                // WPA3 (SAE) passphrases have no length or character rule.
+                { tag: "SAE empty", keyManagement: "sae", typed: "", text: "", accepted: false, hint: sae },
+                { tag: "SAE 7 characters", keyManagement: "sae", typed: "abcdefg", accepted: true, hint: sae },
+                { tag: "SAE 1 character", keyManagement: "sae", typed: "a", accepted: true, hint: sae },
+                { tag: "SAE 65 characters", keyManagement: "sae", text: "p".repeat(65), accepted: true, hint: sae },
+                { tag: "SAE not ASCII", keyManagement: "sae", text: "gäste-wlan", accepted: true, hint: sae },
             ]
         }
         function test_passphraseRule(data) {
-            const record = openSheet("Home WiFi", false)
+            const record = openSheet("Home WiFi", false, undefined, data.keyManagement)
             const field = part(record.sheet, "passwordField")
             if (data.typed !== undefined) {
                 type(record.sheet, data.typed)
@@ -296,7 +306,7 @@ Item {
             const hint = part(record.sheet, "passphraseHint")
             compare(connect.enabled, data.accepted)
             compare(hint.opacity, data.accepted ? 0 : 1)
-            compare(hint.text, "8 to 63 characters, or 64 hexadecimal digits")
+            compare(hint.text, data.hint)
             verify(hint.y >= field.y + field.height)
             mouseClick(connect)
             compare(record.submits, data.accepted ? [field.text] : [])

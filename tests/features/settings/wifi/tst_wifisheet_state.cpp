@@ -91,25 +91,40 @@ private Q_SLOTS:
 
     // Connect hands over only what NetworkManager would take; anything else
     // is never sent, and the sheet's closing then counts as a close.
+    // The rule is the network's: WPA2's unless the sheet is told the network
+    // is WPA3 (SAE), which takes any passphrase that is not empty.
     void refusedPassphraseNotSubmitted_data()
     {
+        QTest::addColumn<QString>("keyManagement"); // empty: not told
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("empty") << QString() << false;
-        QTest::newRow("7 characters") << QStringLiteral("abcdefg") << false;
-        QTest::newRow("8 characters") << QStringLiteral("abcdefgh") << true;
-        QTest::newRow("not ASCII") << QStringLiteral("gäste-wlan") << false;
-        QTest::newRow("64 hex digits") << QStringLiteral("0123456789abcdef").repeated(4) << true;
-        QTest::newRow("65 characters") << QStringLiteral("p").repeated(65) << false;
+        QTest::newRow("empty") << QString() << QString() << false;
+        QTest::newRow("7 characters") << QString() << QStringLiteral("abcdefg") << false;
+        QTest::newRow("8 characters") << QString() << QStringLiteral("abcdefgh") << true;
+        QTest::newRow("not ASCII") << QString() << QStringLiteral("gäste-wlan") << false;
+        QTest::newRow("64 hex digits") << QString() << QStringLiteral("0123456789abcdef").repeated(4) << true;
+        QTest::newRow("65 characters") << QString() << QStringLiteral("p").repeated(65) << false;
+        QTest::newRow("WPA2, 7 characters") << "wpa-psk" << QStringLiteral("abcdefg") << false;
+        QTest::newRow("SAE, empty") << "sae" << QString() << false;
+        QTest::newRow("SAE, 7 characters") << "sae" << QStringLiteral("abcdefg") << true;
+        QTest::newRow("SAE, not ASCII") << "sae" << QStringLiteral("gäste-wlan") << true;
+        QTest::newRow("SAE, 65 characters") << "sae" << QStringLiteral("p").repeated(65) << true;
     }
     void refusedPassphraseNotSubmitted()
     {
+        QFETCH(QString, keyManagement);
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         WifiPassBottomSheetState state;
         attach(state);
+        QSignalSpy formChanged(&state, &WifiPassBottomSheetState::formChanged);
+        if (!keyManagement.isEmpty())
+            state.setKeyManagement(keyManagement);
+        QCOMPARE(formChanged.count(), keyManagement == QStringLiteral("sae") ? 1 : 0);
         QCOMPARE(state.acceptsPassphrase(text), accepted);
-        QCOMPARE(state.passphraseRequirement(), QStringLiteral("8 to 63 characters, or 64 hexadecimal digits"));
+        QCOMPARE(state.passphraseRequirement(), keyManagement == QStringLiteral("sae")
+                     ? QStringLiteral("At least one character")
+                     : QStringLiteral("8 to 63 characters, or 64 hexadecimal digits"));
         state.submit(text, sheet());
         QCOMPARE(state.submitted(), accepted);
         state.finishClose();
