@@ -250,7 +250,7 @@ Item {
             tryVerify(() => Dialogs.openDialogs.length === 1, 30000)
             const dialog = Dialogs.openDialogs[0]
             compare(dialog.title, "Remove \u2068OrvekHome\u2069")
-            compare(dialog.content, "Are you sure you want to forget OrvekHome")
+            compare(dialog.content, "Are you sure you want to forget \u2068OrvekHome\u2069")
             const forget = findChild(dialog.footer, "forgetButton")
             verify(forget)
             compare(forget.fontSize, 19)
@@ -331,7 +331,7 @@ Item {
             tryVerify(() => shownView(page) === "pairedView", 30000)
             const card = findChild(page, "pairedCard")
             const name = findChild(page, "pairedSsid")
-            compare(name.text, ssid)
+            compare(name.text, "\u2068" + ssid + "\u2069")
             compare(name.elide, Text.ElideMiddle)
             verify(name.mapToItem(card, name.width, 0).x <= card.width)
             verify(insidePage(page, card), "card " + card.width + " in " + page.width)
@@ -666,7 +666,7 @@ Item {
             verifyFingerSized(pairedTargets, "connected panel")
             const card = findChild(page, "pairedCard")
             const name = findChild(page, "pairedSsid")
-            compare(name.text, ssid)
+            compare(name.text, "\u2068" + ssid + "\u2069")
             verify(name.truncated, "the SSID is not elided")
             for (const part of [card, name, findChild(page, "forgetNetworkButton"), findChild(page, "disconnectButton"),
                                 findChild(page, "statusList")])
