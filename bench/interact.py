@@ -24,6 +24,8 @@ ROOT = os.path.dirname(HERE)
 FIRST_FRAME_GOAL_MS = 25.0
 FRAME_GOAL_MS = 8.0
 WAITING_GOAL_PCT = 10.0
+# A peer's signal ("peer" phase): no frame of the GUI thread above this.
+PEER_FRAME_GOAL_MS = 50.0
 
 
 def setup_dir(out, name, survey):
@@ -105,7 +107,8 @@ def main():
     ap.add_argument('--tour', type=int, default=10, help='memory tour: visits of every page (0: none)')
     ap.add_argument('--build', default=os.path.join(ROOT, 'build'))
     ap.add_argument('--out', default=None)
-    ap.add_argument('--phases', default='settings,survey')
+    ap.add_argument('--phases', default='settings,survey',
+                    help='comma-separated: settings, survey, peer (the pairing page under oversized signals)')
     ap.add_argument('--report', metavar='DIR', help='no runs: the table from the run folders under DIR '
                                                       '(and one level further down)')
     args = ap.parse_args()
@@ -179,6 +182,17 @@ def main():
         ok = max(cpu) <= FIRST_FRAME_GOAL_MS and max(longest) <= FRAME_GOAL_MS and pressed in ('-', f'{len(press)}/{len(press)}')
         lines.append(f'| {label} | {fmt(cpu)} | {fmt(ir)} | {pressed} | {fmt(frames, 0)} | {fmt(longest, 2)} | '
                      f'{"met" if ok else "OVER"} |')
+    peer = [label for label in order if label.startswith('AvailableScales')]
+    if peer:
+        lines.append('')
+        lines.append('| peer signal | GUI thread, longest frame, ms | longest gap between frames (wall), ms | '
+                     'goal (50 ms) |')
+        lines.append('| --- | ---: | ---: | --- |')
+        for label in peer:
+            worst = [float(r['worst_ms']) for r in timed[label]]
+            gap = [float(r['worst_wall_ms']) for r in timed[label]]
+            lines.append(f'| {label} | {fmt(worst, 2)} | {fmt(gap)} | '
+                         f'{"met" if max(worst) <= PEER_FRAME_GOAL_MS else "OVER"} |')
     lines.append('')
     lines.append('| waiting | CPU, % of one core | frames/s | goal (10 %) |')
     lines.append('| --- | ---: | ---: | --- |')

@@ -16,7 +16,7 @@ Parameters (all optional):
 
 Test control lives on org.freedesktop.DBus.Mock (see sim/README.md and
 sim/orvek-cm): SetReply, SetReplyTimed, SetReplyHeld, Release, StartScaleSession, SetHealth,
-Announce, Advertise, Flood, ResetState, GetLaunch, Exit.
+Announce, Advertise, AdvertiseSized, Flood, ResetState, GetLaunch, Exit.
 
 The interface name, the signatures of the signals it sends, of its methods
 and of its properties come from the client's introspection XML
@@ -85,6 +85,9 @@ ADVERTISE_KINDS = {
     'biosensors': ('AvailableBiosensors', 'Orvek Band', 'E8:12:9A'),
 }
 MAX_ADVERTISED = 100000
+# AdvertiseSized: what one signal may carry, names and ids together, well
+# inside D-Bus's 128 MiB message limit.
+MAX_ADVERTISED_CHARS = 64 * 1024 * 1024
 
 # Floods send in batches on a short timer; the limits keep a typo from
 # tying up the bus for hours.
@@ -383,11 +386,30 @@ def Advertise(self, kind, count, prefix):
         raise _invalid('unknown kind ' + kind + ' (scales or biosensors)')
     if count > MAX_ADVERTISED:
         raise _invalid(f'at most {MAX_ADVERTISED} devices')
-    member, default_prefix, oui = ADVERTISE_KINDS[kind]
+    _device_list(self, ADVERTISE_KINDS[kind][0], _generated_devices(kind, count, prefix, 0))
+
+
+def _generated_devices(kind, count, prefix, length):
+    '''"PREFIX 1".."PREFIX count" with distinct ids; with a length, each name
+    padded with "-" and each id with "0" to that many characters.'''
+    _member, default_prefix, oui = ADVERTISE_KINDS[kind]
     prefix = prefix or default_prefix
-    devices = [(f'{prefix} {i}', f'{oui}:{i >> 16 & 0xFF:02X}:{i >> 8 & 0xFF:02X}:{i & 0xFF:02X}')
-               for i in range(1, count + 1)]
-    _device_list(self, member, devices)
+    return [(f'{prefix} {i}'.ljust(length, '-'),
+             f'{oui}:{i >> 16 & 0xFF:02X}:{i >> 8 & 0xFF:02X}:{i & 0xFF:02X}'.ljust(length, '0'))
+            for i in range(1, count + 1)]
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='susu', out_signature='')
+def AdvertiseSized(self, kind, count, prefix, length):
+    '''Advertise, each name and id padded to length characters: a peer
+    that sends far longer names than any device has.'''
+    if kind not in ADVERTISE_KINDS:
+        raise _invalid('unknown kind ' + kind + ' (scales or biosensors)')
+    if count > MAX_ADVERTISED:
+        raise _invalid(f'at most {MAX_ADVERTISED} devices')
+    if count * length * 2 > MAX_ADVERTISED_CHARS:
+        raise _invalid(f'at most {MAX_ADVERTISED_CHARS} characters in one signal')
+    _device_list(self, ADVERTISE_KINDS[kind][0], _generated_devices(kind, count, prefix, length))
 
 
 class _Flood:

@@ -12,6 +12,10 @@
 //   bench-interact tour N      every settings page N times; resident memory
 //                              after the first tour and after the last
 //   bench-interact sheet       only the Wi-Fi password sheet (for a profile)
+//   bench-interact peer        the scale's pairing page while the service
+//                              sends one device whose name and id are 1 MiB
+//                              each, then 10,000 devices, then 10,000 whose
+//                              names and ids are 256 characters
 //
 // One line per interaction on stdout:
 //   interaction <label> press_frame=<0|1> press_cpu_ms=<ms> cpu_ms=<ms>
@@ -21,7 +25,10 @@
 // the press showed the control pressed (press_cpu_ms is its cost); frames
 // and longest_ms cover the frames after the result until none came for
 // quietMs (or capMs passed: a spinner never stops), longest_ms being the
-// GUI thread's CPU time from one swap to the next. Lines "waiting <label>
+// GUI thread's CPU time from one swap to the next; worst_ms is the same over
+// every frame from the event on, the first included, and worst_wall_ms the
+// longest wall-clock gap between two swaps (a stall shows there even when
+// the thread waits rather than works). Lines "waiting <label>
 // cpu_pct=<%> fps=<n>" give the CPU share of one core and the frame rate
 // while a page just sits there.
 //
@@ -108,6 +115,7 @@ public:
         m_deadline.setSingleShot(true);
         connect(&m_deadline, &QTimer::timeout, this, [this] { deadlinePassed(); });
         m_poll.setInterval(20 * m_slow);
+        m_sinceStart.start();
         connect(&m_poll, &QTimer::timeout, this, [this] { pollWait(); });
     }
 
@@ -119,6 +127,8 @@ public:
             planTour();
         else if (m_mode == QLatin1String("sheet"))
             planSheetOnly();
+        else if (m_mode == QLatin1String("peer"))
+            planPeerData();
         else
             planSettings();
         then([] { QCoreApplication::exit(0); });
@@ -342,6 +352,9 @@ private:
         m_t1Cpu = processCpuMs();
         m_probeCpu = 0;
         m_lastSwapThreadCpu = threadCpuMs();
+        m_worst = 0;
+        m_worstWall = 0;
+        m_lastSwapWall = m_sinceStart.nsecsElapsed() / 1e6;
         m_wall.start();
         m_deadline.start(resultTimeoutMs * m_slow);
         CALLGRIND_ZERO_STATS;
@@ -368,6 +381,12 @@ private:
         const double now = threadCpuMs();
         const double frame = now - m_lastSwapThreadCpu;
         m_lastSwapThreadCpu = now;
+        const double wallNow = m_sinceStart.nsecsElapsed() / 1e6;
+        if (m_measuring) {
+            m_worst = std::max(m_worst, frame);
+            m_worstWall = std::max(m_worstWall, wallNow - m_lastSwapWall);
+        }
+        m_lastSwapWall = wallNow;
         if (m_waitingQuiet)
             m_quiet.start();
         ++m_framesSeen;
@@ -401,10 +420,10 @@ private:
     {
         m_measuring = false;
         std::printf("interaction %s press_frame=%s press_cpu_ms=%.2f cpu_ms=%.2f wall_ms=%.1f frames=%d "
-                    "longest_ms=%.2f settle_ms=%.0f\n",
+                    "longest_ms=%.2f settle_ms=%.0f worst_ms=%.2f worst_wall_ms=%.1f\n",
                     qPrintable(QString(m_label).replace(QLatin1Char(' '), QLatin1Char('_'))),
                     m_noPress ? "-" : (m_pressShown ? "1" : "0"), m_pressCpu, m_resultCpu, m_resultWall, m_frames,
-                    m_longest, m_wall.nsecsElapsed() / 1e6 - m_resultWall);
+                    m_longest, m_wall.nsecsElapsed() / 1e6 - m_resultWall, m_worst, m_worstWall);
         std::fflush(stdout);
         m_noPress = false;
         m_pressed = nullptr;
@@ -542,7 +561,7 @@ private:
         forEach([&](QObject *o) {
             auto *item = qobject_cast<QQuickItem *>(o);
             if (!found && item && item->objectName().startsWith(QLatin1String("availableRow"))
-                && item->property("title").toString() == ssid && item->isEnabled() && shown(item))
+                && item->property("label").toString() == ssid && item->isEnabled() && shown(item))
                 found = item;
         });
         return found;
@@ -701,6 +720,47 @@ private:
         next();
     }
 
+    // The scale's pairing page while the service sends more than any device
+    // has: the frames from each signal until the page shows it.
+    void planPeerData()
+    {
+        waitQuiet();
+        openSettings(QStringLiteral("open settings window"));
+        tap(QStringLiteral("open page Scale"), named(QStringLiteral("menuItem1")),
+            [this] { return isShown(QStringLiteral("devicesWidget")); });
+        struct Signal { QString label; uint count; uint length; };
+        const QList<Signal> signals_ = {
+            { QStringLiteral("AvailableScales one device, 1 MiB name and id"), 1, 1u << 20 },
+            { QStringLiteral("AvailableScales 10000 devices"), 10000, 0 },
+            { QStringLiteral("AvailableScales 10000 devices, 256-character names and ids"), 10000, 256 },
+            { QStringLiteral("AvailableScales one device, 1 MiB name and id, again"), 1, 1u << 20 },
+        };
+        for (const Signal &signal : signals_) {
+            const uint count = signal.count;
+            const uint length = signal.length;
+            // Shown: the list has the rows sent and its first row a name of
+            // the length sent (as far as the page shows it).
+            trigger(signal.label, [count, length] { advertiseScales(count, length); }, [this, count, length] {
+                QQuickItem *list = findItem(QStringLiteral("deviceList"));
+                QQuickItem *first = findItem(QStringLiteral("deviceRow0"));
+                if (!list || !first || list->property("count").toUInt() != count)
+                    return false;
+                const qsizetype title = first->property("title").toString().size();
+                return length == 0 ? title < 64 : title >= 256;
+            });
+            waiting(QStringLiteral("page Scale after ") + signal.label, 1500);
+        }
+    }
+    static void advertiseScales(uint count, uint length)
+    {
+        // Without waiting for the answer: the stand-in builds the list.
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("com.Orvek.Connectivity.Manager"), QStringLiteral("/com/Orvek/Connectivity/Manager"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AdvertiseSized"));
+        call << QStringLiteral("scales") << count << QString() << length;
+        QDBusConnection::systemBus().send(call);
+    }
+
     // The Wi-Fi page's password sheet alone, for a profile of its openings.
     void planSheetOnly()
     {
@@ -759,6 +819,8 @@ private:
     bool m_resultSeen = false;
     double m_t0Cpu = 0, m_t1Cpu = 0, m_pressCpu = -1, m_resultCpu = 0, m_resultWall = 0;
     double m_lastSwapThreadCpu = 0, m_longest = 0, m_probeCpu = 0;
+    double m_worst = 0, m_worstWall = 0, m_lastSwapWall = 0;
+    QElapsedTimer m_sinceStart;
     int m_frames = 0;
     long long m_framesSeen = 0;
     QElapsedTimer m_wall;

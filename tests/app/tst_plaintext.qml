@@ -115,9 +115,9 @@ Item {
         function availableTitle(page, ssid) {
             const list = findChild(page, "availableList")
             for (let i = 0; list && i < list.count; ++i) {
-                const title = findChild(findChild(list, "availableRow" + i), "title")
-                if (title && title.text === ssid)
-                    return title
+                const row = findChild(list, "availableRow" + i)
+                if (row && row.label === ssid)
+                    return findChild(row, "title")
             }
             return null
         }
@@ -128,7 +128,8 @@ Item {
             const page = openWifi()
             let title = null
             tryVerify(() => (title = availableTitle(page, data.text)) !== null, 20000)
-            verifyLiteral(title, data.text, "SSID")
+            // Shown as an isolate (OutsideText); the markup stays literal.
+            verifyLiteral(title, "\u2068" + data.text + "\u2069", "SSID")
         }
     }
 }

@@ -70,6 +70,20 @@ TestCase {
               props: { text: "Outside", x: 370, y: 10 } },
             { tag: "centred wider than its box", words: "Centred words", problem: "without eliding",
               props: { text: "Centred words", x: 150, y: 10, width: 40, horizontalAlignment: Text.AlignHCenter } },
+            { tag: "direction override", words: "emoHkevrO", problem: "shows U+202E",
+              props: { text: "\u202EemoHkevrO", x: 10, y: 10 } },
+            { tag: "direction mark", words: "Marked", problem: "shows U+200E",
+              props: { text: "\u200EMarked", x: 10, y: 10 } },
+            { tag: "escape", words: "Escaped", problem: "shows U+001B",
+              props: { text: "Escaped\u001b", x: 10, y: 10 } },
+            { tag: "isolate left open", words: "Open isolate", problem: "an isolate left open",
+              props: { text: "\u2068Open isolate", x: 10, y: 10 } },
+            { tag: "isolate closed without its start", words: "Stray", problem: "a PDI without its isolate",
+              props: { text: "Stray\u2069", x: 10, y: 10 } },
+            { tag: "carriage return", words: "Returned", problem: "shows U+000D",
+              props: { text: "Returned\r", x: 10, y: 10 } },
+            { tag: "a name shown safely", words: "emoHkevrO", problem: "",
+              props: { text: "Remove \u2068emoHkevrO\ufffd\u2069", x: 10, y: 10 } },
         ]
     }
 

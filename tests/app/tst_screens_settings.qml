@@ -4,7 +4,7 @@ import Orvek.Controls
 import OrvekTest
 
 // The screen check of the settings window: the hub, the pairing pages in
-// each view, the Power page and its notice, the About page, its passcode
+// each view (one device named to pass for another), the Power page and its notice, the About page, its passcode
 // screen and QR dialog, at 800x480, 1280x800 and 1920x1080.
 ScreenCheckCase {
     name: "SettingsScreens"
@@ -21,6 +21,13 @@ ScreenCheckCase {
         const shown = views.filter(v => v && v.visible)
         return shown.length === 1 && shown[0].opacity === 1 ? shown[0].objectName : ""
     }
+
+    // A right-to-left override that would draw "OrvekHome", a line feed,
+    // escape and bell; an id that would draw "exe.png".
+    readonly property string hostileName: "\u202EemoHkevrO\n\u001b\u0007"
+    readonly property string hostileId: "\u202Egnp.exe\u202C"
+    readonly property string hostileNameShown: "\u2068emoHkevrO\ufffd\ufffd\ufffd\u2069"
+    readonly property string hostileIdShown: "\u2068gnp.exe\u2069"
 
     function deviceRow(page, index) {
         return findChild(findChild(page, "deviceList"), "deviceRow" + index)
@@ -55,8 +62,8 @@ ScreenCheckCase {
         return rows
     }
 
-    // Loading, a list with long names and ids, a pairing row, the paired
-    // device and its disconnecting.
+    // Loading, a list with long names and ids and one from outside meant to
+    // mislead, a pairing row, the paired device and its disconnecting.
     function test_pairing(data) {
         showShell(data)
         size = data.width + "x" + data.height
@@ -65,17 +72,25 @@ ScreenCheckCase {
         look(screen + "-loading")
 
         compare(TestSupport.cm(["reply", data.pair, "error", "--times", "1"]), "")
-        compare(TestSupport.cm(["emit", data.list, "Orvek Wrist Biosensor Band=C4:7F:51:0A:11:02:9B:3E:77:D0:4A:18",
+        compare(TestSupport.cm(["emit", data.list, hostileName + "=" + hostileId,
+                                "Orvek Wrist Biosensor Band=C4:7F:51:0A:11:02:9B:3E:77:D0:4A:18",
                                 "Orvek Scale S2=C4:7F:51:0A:11:03", "Band=AB:01"]), "")
         tryVerify(() => shownView(page) === "listView", 30000)
+        // Shown in order, every control visible, on one line each.
+        const hostileTitle = findChild(deviceRow(page, 0), "title")
+        compare(hostileTitle.text, hostileNameShown)
+        compare(hostileTitle.lineCount, 1)
+        compare(findChild(deviceRow(page, 0), "subtitle").text, hostileIdShown)
         look(screen + "-list")
 
-        // A refused pairing says so along the bottom.
+        // A refused pairing says so along the bottom, naming the device as
+        // the list shows it.
         mouseClick(deviceRow(page, 0))
         tryVerify(() => {
             const bar = findChild(page, "devicesMessage").item
             return bar && bar.visible && !page.devicesState.pairing
         }, 20000)
+        compare(page.devicesState.message, "Could not pair " + hostileNameShown)
         look(screen + "-pairing-failed")
         findChild(page, "devicesMessage").item.hide()
 
@@ -84,7 +99,7 @@ ScreenCheckCase {
         mouseClick(deviceRow(page, 1))
         tryVerify(() => findChild(deviceRow(page, 1), "valueSpinner") !== null, 30000)
         // While one pairs, the others are off and faded.
-        look(screen + "-pairing", [0, 2].map(i => deviceRow(page, i)))
+        look(screen + "-pairing", [0, 2, 3].map(i => deviceRow(page, i)))
         closeSettings()
 
         compare(TestSupport.cm(["reply", data.pair, "true"]), "")

@@ -15,6 +15,28 @@ namespace {
 // Painting may leave half a pixel here and there.
 constexpr double slack = 1.0;
 
+// What a shown text must not hold: a control character, which draws as
+// nothing or a box (the line feed only breaks the line, as some of the
+// shell's own titles do on purpose), a line or paragraph separator, a
+// character that reorders the text (overrides, embeddings, marks), or an
+// isolate left open or closed without its start. "" when the text is clean.
+QString unsafeCharacterIn(const QString &text)
+{
+    int openIsolates = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = (u < 0x20 && u != 0x0A) || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+        const bool reorders = (u >= 0x202A && u <= 0x202E) || u == 0x200E || u == 0x200F || u == 0x061C;
+        if (control || reorders)
+            return QStringLiteral("U+%1").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
+        if (u >= 0x2066 && u <= 0x2068)
+            ++openIsolates;
+        else if (u == 0x2069 && --openIsolates < 0)
+            return QStringLiteral("a PDI without its isolate");
+    }
+    return openIsolates == 0 ? QString() : QStringLiteral("an isolate left open");
+}
+
 // A clipping item above a text: what it cuts, and whether it scrolls (a
 // list cut at its ends is normal, one cut at its sides is not).
 struct Clip
@@ -199,6 +221,10 @@ QStringList ScreenCheck::check(QQuickWindow *window, const QVariantList &inactiv
         if (visible.isEmpty())
             continue; // scrolled out of its list
         const QString name = describe(text);
+
+        const QString unsafe = unsafeCharacterIn(text->property("text").toString());
+        if (!unsafe.isEmpty())
+            problems << name + QStringLiteral(" shows %1").arg(unsafe);
 
         const bool elides = text->property("elide").toInt() != Qt::ElideNone;
         const double roomX = text->width() - text->property("leftPadding").toReal() - text->property("rightPadding").toReal();

@@ -10,7 +10,8 @@ class QQuickWindow;
 // Checks a window's visible texts on the live item tree: none cut off
 // without eliding, none outside the window, none running into another,
 // and each readable against what is drawn behind it (WCAG 2.1 AA: 4.5:1,
-// 3:1 for large text and for icons). Texts behind a modal dialog's dimmer are left out:
+// 3:1 for large text and for icons), and none holding a raw control
+// character, direction override or unbalanced isolate. Texts behind a modal dialog's dimmer are left out:
 // they are not what the user reads then. Also writes the gallery's
 // screenshots.
 class ScreenCheck : public QObject

@@ -196,6 +196,6 @@ void ComOrvekConnectivityManager::getVersion(const QObject *context, TextCallbac
             done(*error);
             return;
         }
-        done(std::get<QVariant>(value).toString());
+        done(ConnectivityDemarshal::boundedText(std::get<QVariant>(value).toString(), "service version"));
     });
 }

@@ -1,5 +1,8 @@
 #include "ConnectivityDemarshal.h"
 
+#include "core/Diagnostics.h"
+#include "core/OutsideText.h"
+
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -8,17 +11,36 @@
 
 namespace ConnectivityDemarshal {
 
+QString boundedText(const QString &text, const char *what)
+{
+    if (text.size() <= OutsideText::maxLength)
+        return text;
+    const QString bounded = OutsideText::cut(text);
+    // The length only: the text itself may be anything.
+    diagnostic(QStringLiteral("%1 cut from %2 to %3 characters")
+                   .arg(QLatin1String(what))
+                   .arg(text.size())
+                   .arg(bounded.size()));
+    return bounded;
+}
+
 QList<AvailableDevice> availableDevices(const QVariant &value)
 {
     QList<AvailableDevice> devices;
     const auto arg = qvariant_cast<QDBusArgument>(value);
     arg.beginArray();
     while (!arg.atEnd()) {
-        AvailableDevice device;
+        if (devices.size() == maxDevices) {
+            // The rest is not read at all; the argument is a copy, left half read.
+            diagnostic(QStringLiteral("device list cut at %1 devices; the rest left out").arg(maxDevices));
+            return devices;
+        }
+        QString name;
+        QString id;
         arg.beginStructure();
-        arg >> device.deviceName >> device.deviceId;
+        arg >> name >> id;
         arg.endStructure();
-        devices.append(device);
+        devices.append({ boundedText(name, "device name"), boundedText(id, "device id") });
     }
     arg.endArray();
     return devices;

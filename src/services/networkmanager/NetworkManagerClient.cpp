@@ -5,6 +5,7 @@
 #include "WifiSecretAgent.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <NetworkManager.h>
 #include <memory>
@@ -58,6 +59,28 @@ QString pathOf(gpointer object)
     return path ? QString::fromUtf8(path) : QString();
 }
 
+// An SSID is at most 32 bytes; NetworkManager never reports a longer one.
+constexpr qsizetype maxSsidBytes = 32;
+
+// A longer SSID cut to 32 bytes, never inside a UTF-8 sequence, so no page
+// lays out more than a real network's name. One log line per access point.
+QByteArray boundedSsid(const QString &path, const char *bytes, qsizetype size)
+{
+    if (size <= maxSsidBytes)
+        return QByteArray(bytes, size);
+    qsizetype end = maxSsidBytes;
+    // Unsigned: plain char is unsigned on some platforms and signed on others.
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        --end;
+    static QSet<QString> reported;
+    if (!reported.contains(path)) {
+        reported.insert(path);
+        qWarning("Wi-Fi: SSID of %s cut from %lld to %lld bytes", qUtf8Printable(path), qlonglong(size),
+                 qlonglong(end));
+    }
+    return QByteArray(bytes, end);
+}
+
 NmAccessPoint accessPointOf(NMAccessPoint *ap)
 {
     NmAccessPoint result;
@@ -65,7 +88,7 @@ NmAccessPoint accessPointOf(NMAccessPoint *ap)
     if (GBytes *ssid = nm_access_point_get_ssid(ap)) {
         gsize size = 0;
         const auto *bytes = static_cast<const char *>(g_bytes_get_data(ssid, &size));
-        result.ssid = QByteArray(bytes, qsizetype(size));
+        result.ssid = boundedSsid(result.path, bytes, qsizetype(size));
     }
     result.strength = nm_access_point_get_strength(ap);
     result.wpaFlags = quint32(nm_access_point_get_wpa_flags(ap));

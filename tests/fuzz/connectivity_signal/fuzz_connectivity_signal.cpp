@@ -11,6 +11,7 @@
 // would by mutating headers, a signal of the service whose header is made
 // here: one byte choosing the member, the signature up to a NUL, the body.
 #include "FuzzCheck.h"
+#include "core/OutsideText.h"
 #include "services/connectivity/BiosensorStatus.h"
 #include "services/connectivity/ComOrvekConnectivityManager.h"
 #include "services/connectivity/ConnectivityDemarshal.h"
@@ -165,18 +166,21 @@ T basic(DBusMessageIter *it)
     return value;
 }
 
+// What the client keeps of the devices sent: the first maxDevices, each text
+// cut to OutsideText::maxLength.
 QList<AvailableDevice> devicesSent(DBusMessage *message)
 {
     QList<AvailableDevice> devices;
     DBusMessageIter args, array, entry;
     dbus_message_iter_init(message, &args);
     dbus_message_iter_recurse(&args, &array);
-    while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT) {
+    while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT
+           && devices.size() < ConnectivityDemarshal::maxDevices) {
         dbus_message_iter_recurse(&array, &entry);
         AvailableDevice device;
-        device.deviceName = text(&entry);
+        device.deviceName = OutsideText::cut(text(&entry));
         dbus_message_iter_next(&entry);
-        device.deviceId = text(&entry);
+        device.deviceId = OutsideText::cut(text(&entry));
         devices << device;
         dbus_message_iter_next(&array);
     }

@@ -1,7 +1,10 @@
 // The connectivity manager proxy against the stand-in service: typed
 // streams, signature and sender checks, one match rule per stream, calls
 // and property reads with their reply checks.
+#include "core/Diagnostics.h"
+#include "core/OutsideText.h"
 #include "services/connectivity/ComOrvekConnectivityManager.h"
+#include "services/connectivity/ConnectivityDemarshal.h"
 #include "services/connectivity/OrvekConnManager.h"
 #include "support/BusProbe.h"
 
@@ -108,6 +111,79 @@ private Q_SLOTS:
         for (int errors : {scales.errors.size(), biosensors.errors.size(), bioHealth.errors.size(),
                            data.errors.size(), health.errors.size()})
             QCOMPARE(errors, 0);
+    }
+
+    // A peer's texts and lists are cut where they are read, each cut one
+    // line in the log, so no model ever holds a megabyte of name.
+    void peersTextsAndListsAreBounded_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("firstId");
+        QTest::addColumn<QStringList>("lines");
+
+        const QString megabyteName = QString(1 << 20, QLatin1Char('n'));
+        const QString megabyteId = QString(1 << 20, QLatin1Char('i'));
+        // 255 characters and an emoji that would be cut in half.
+        const QString emojiName = QString(255, QLatin1Char('e')) + QStringLiteral("📶📶");
+        const int max = int(OutsideText::maxLength);
+        QTest::newRow("a megabyte of name and of id")
+            << QStringList { "emit", "AvailableScales", megabyteName + "=" + megabyteId } << 1
+            << megabyteName.left(max) << megabyteId.left(max)
+            << QStringList { "device name cut from 1048576 to 256 characters",
+                             "device id cut from 1048576 to 256 characters" };
+        QTest::newRow("the longest name and id whole")
+            << QStringList { "emit", "AvailableScales", megabyteName.left(max) + "=" + megabyteId.left(max) } << 1
+            << megabyteName.left(max) << megabyteId.left(max) << QStringList {};
+        QTest::newRow("an emoji across the end goes whole")
+            << QStringList { "emit", "AvailableScales", emojiName + "=id" } << 1 << emojiName.left(255)
+            << QStringLiteral("id") << QStringList { "device name cut from 259 to 255 characters" };
+        QTest::newRow("one device too many")
+            << QStringList { "advertise", "scales", "--count", QString::number(ConnectivityDemarshal::maxDevices + 1) }
+            << int(ConnectivityDemarshal::maxDevices) << QStringLiteral("Orvek Scale 1")
+            << QStringLiteral("C4:7F:51:00:00:01")
+            << QStringList { QStringLiteral("device list cut at %1 devices; the rest left out")
+                                 .arg(ConnectivityDemarshal::maxDevices) };
+        QTest::newRow("the longest list whole")
+            << QStringList { "advertise", "scales", "--count", QString::number(ConnectivityDemarshal::maxDevices) }
+            << int(ConnectivityDemarshal::maxDevices) << QStringLiteral("Orvek Scale 1")
+            << QStringLiteral("C4:7F:51:00:00:01") << QStringList {};
+    }
+    void peersTextsAndListsAreBounded()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(int, devices);
+        QFETCH(QString, firstName);
+        QFETCH(QString, firstId);
+        QFETCH(QStringList, lines);
+
+        QStringList logged;
+        setDiagnosticSink([&logged](const QString &line) { logged.append(line); });
+        Recorder scales(m_proxy->availableScales);
+        QTRY_VERIFY_WITH_TIMEOUT(ownerKnown(), 30000);
+        QVERIFY(cm(command));
+        QTRY_COMPARE_WITH_TIMEOUT(scales.data.size(), 1, 30000);
+        const QList<AvailableDevice> body = scales.data[0].body();
+        setDiagnosticSink({});
+        QCOMPARE(body.size(), devices);
+        QCOMPARE(body[0].deviceName, firstName);
+        QCOMPARE(body[0].deviceId, firstId);
+        QCOMPARE(logged, lines);
+    }
+
+    void versionIsBounded()
+    {
+        QVERIFY(cm({ "set-version", QString(1000, QLatin1Char('9')) }));
+        QStringList logged;
+        setDiagnosticSink([&logged](const QString &line) { logged.append(line); });
+        Outcome<QString> outcome;
+        m_proxy->getVersion(nullptr, outcome.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.result.has_value(), 30000);
+        setDiagnosticSink({});
+        QVERIFY2(outcome.result->ok(), qPrintable(outcome.problem()));
+        QCOMPARE(outcome.result->value(), QString(OutsideText::maxLength, QLatin1Char('9')));
+        QCOMPARE(logged, QStringList { "service version cut from 1000 to 256 characters" });
     }
 
     void wrongSignatureIsAnErrorEvent_data()

@@ -2,6 +2,7 @@
 
 #include "PasscodeLockout.h"
 #include "core/Diagnostics.h"
+#include "core/OutsideText.h"
 #include "services/connectivity/OrvekConnManager.h"
 #include "ui/theme/Icons.h"
 
@@ -29,13 +30,16 @@ AboutWidgetState::AboutWidgetState(QObject *parent) : QObject(parent)
 QVariantList AboutWidgetState::menu() const
 {
     QVariantList rows;
-    for (const Row &row : m_rows) {
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const Row &row = m_rows.at(i);
         QVariant value = QVariant::fromValue(nullptr);
         if (row.value && !row.value->symbol.isEmpty())
             value = QVariantMap { { QStringLiteral("symbol"), row.value->symbol },
                                   { QStringLiteral("color"), row.value->color } };
         else if (row.value)
-            value = QVariantMap { { QStringLiteral("text"), row.value->text } };
+            // The service's version is the peer's text: shown so it cannot reorder the row.
+            value = QVariantMap { { QStringLiteral("text"), i == ServiceRow ? OutsideText::shown(row.value->text)
+                                                                            : row.value->text } };
         rows.append(QVariantMap { { QStringLiteral("symbol"), row.symbol },
                                   { QStringLiteral("label"), row.label },
                                   { QStringLiteral("value"), value },

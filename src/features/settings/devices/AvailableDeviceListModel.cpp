@@ -1,5 +1,7 @@
 #include "AvailableDeviceListModel.h"
 
+#include "core/OutsideText.h"
+
 int AvailableDeviceListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_devices.size());
@@ -11,8 +13,9 @@ QVariant AvailableDeviceListModel::data(const QModelIndex &index, int role) cons
         return {};
     const Device &device = m_devices.at(index.row());
     switch (role) {
-    case DeviceNameRole: return device.a();
-    case DeviceIdRole: return device.b();
+    // The peer's texts as they may be shown; connect() goes by the row.
+    case DeviceNameRole: return OutsideText::shown(device.a());
+    case DeviceIdRole: return OutsideText::shown(device.b());
     case SpinningRole: return index.row() == m_pairingIndex;
     default: return {};
     }

@@ -6,10 +6,10 @@
 #include <QList>
 #include <QString>
 
-// The rows of a pairing page's device list: name, id and whether the row
-// shows the pairing spinner. A new list is one reset; a change of the
-// pairing row alone only touches the two rows concerned, so the list keeps
-// its delegates and its scroll position.
+// The rows of a pairing page's device list: name and id as they may be
+// shown (OutsideText), and whether the row shows the pairing spinner. A new
+// list is one reset; a change of the pairing row alone only touches the two
+// rows concerned, so the list keeps its delegates and its scroll position.
 class AvailableDeviceListModel : public QAbstractListModel
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "DevicesWidgetState.h"
 
 #include "core/Diagnostics.h"
+#include "core/OutsideText.h"
 #include "services/connectivity/BiosensorStatus.h"
 #include "services/connectivity/OrvekConnManager.h"
 #include "services/connectivity/ScaleStatus.h"
@@ -264,7 +265,7 @@ void DevicesWidgetState::pairingFailed(const QString &why)
     m_pairTimeout.stop();
     const DevicePair device = *m_pairing;
     rebuild([this] { m_pairing.reset(); });
-    showMessage(QStringLiteral("Could not pair ") + (device.a().isEmpty() ? device.b() : device.a()));
+    showMessage(QStringLiteral("Could not pair ") + OutsideText::shown(device.a().isEmpty() ? device.b() : device.a()));
 }
 
 void DevicesWidgetState::unpairingFailed(const QString &why)

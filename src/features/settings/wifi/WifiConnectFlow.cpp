@@ -1,5 +1,6 @@
 #include "WifiConnectFlow.h"
 
+#include "core/OutsideText.h"
 #include "services/networkmanager/NetworkManagerClient.h"
 #include "services/networkmanager/NetworkManagerSetting.h"
 #include "services/networkmanager/WifiPassphrase.h"
@@ -270,7 +271,7 @@ void WifiConnectFlow::callRefused(const QString &ssid, const char *call, const N
 {
     // The bus's words are for the log; the user is told in plain words.
     qWarning().noquote() << "Wi-Fi:" << call << "for" << ssid << "refused:" << error.name << error.message;
-    Q_EMIT failed(QStringLiteral("Could not connect to ") + ssid);
+    Q_EMIT failed(QStringLiteral("Could not connect to ") + OutsideText::shown(ssid));
     end();
 }
 

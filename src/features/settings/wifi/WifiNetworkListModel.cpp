@@ -1,5 +1,7 @@
 #include "WifiNetworkListModel.h"
 
+#include "core/OutsideText.h"
+
 #include <algorithm>
 
 int WifiNetworkListModel::rowCount(const QModelIndex &parent) const
@@ -15,6 +17,8 @@ QVariant WifiNetworkListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case LabelRole:
         return row.a();
+    case ShownLabelRole:
+        return OutsideText::shown(row.a());
     case StrengthRole:
         return row.b().a();
     case SecuredRole:
@@ -29,7 +33,7 @@ QVariant WifiNetworkListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> WifiNetworkListModel::roleNames() const
 {
     return { { LabelRole, "label" }, { StrengthRole, "strength" }, { SecuredRole, "secured" },
-             { SpinningRole, "spinning" } };
+             { SpinningRole, "spinning" }, { ShownLabelRole, "shownLabel" } };
 }
 
 void WifiNetworkListModel::show(const QList<Row> &rows, const std::optional<QString> &connecting)

@@ -19,7 +19,9 @@ class WifiNetworkListModel : public QAbstractListModel
 public:
     using Row = Pair<QString, Pair<int, bool>>; // label, (strength, secured)
 
-    enum Role { LabelRole = Qt::UserRole + 1, StrengthRole, SecuredRole, SpinningRole };
+    // LabelRole is the SSID as it is (the tap guard hands it back);
+    // ShownLabelRole the same as a view may show it (OutsideText).
+    enum Role { LabelRole = Qt::UserRole + 1, StrengthRole, SecuredRole, SpinningRole, ShownLabelRole };
 
     using QAbstractListModel::QAbstractListModel;
 

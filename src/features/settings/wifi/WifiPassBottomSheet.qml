@@ -73,7 +73,7 @@ Drawer {
                     objectName: "ssidText"
                     Layout.fillWidth: true
                     visible: !sheetState.namingStep
-                    text: sheetState.ssid
+                    text: sheetState.shownSsid
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight

@@ -1,5 +1,6 @@
 #include "WifiPassBottomSheetState.h"
 
+#include "core/OutsideText.h"
 #include "services/networkmanager/WifiPassphrase.h"
 #include "ui/theme/Icons.h"
 
@@ -16,6 +17,11 @@ void WifiPassBottomSheetState::setSsid(const QString &ssid)
         return;
     m_ssid = ssid;
     Q_EMIT ssidChanged();
+}
+
+QString WifiPassBottomSheetState::shownSsid() const
+{
+    return OutsideText::shown(m_ssid);
 }
 
 void WifiPassBottomSheetState::setReEnterPassword(bool reEnter)

@@ -13,6 +13,7 @@ class WifiPassBottomSheetState : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString ssid READ ssid WRITE setSsid NOTIFY ssidChanged)
+    Q_PROPERTY(QString shownSsid READ shownSsid NOTIFY ssidChanged)
     // The form asked for after NetworkManager refused the passphrase.
     Q_PROPERTY(bool reEnterPassword READ reEnterPassword WRITE setReEnterPassword NOTIFY reEnterPasswordChanged)
     Q_PROPERTY(bool passwordVisible READ passwordVisible NOTIFY passwordVisibleChanged)
@@ -45,6 +46,8 @@ public:
     explicit WifiPassBottomSheetState(QObject *parent = nullptr);
 
     QString ssid() const { return m_ssid; }
+    // The SSID as the sheet shows it (OutsideText).
+    QString shownSsid() const;
     void setSsid(const QString &ssid);
     bool reEnterPassword() const { return m_reEnterPassword; }
     void setReEnterPassword(bool reEnter);

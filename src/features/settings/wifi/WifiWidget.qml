@@ -63,8 +63,8 @@ Item {
             if (sheet)
                 sheet.close()
         }
-        function onForgetConfirmationRequested(ssid) {
-            Dialogs.showAlertDialog(page, "Remove " + ssid, "Are you sure you want to forget " + ssid,
+        function onForgetConfirmationRequested(ssid, shownSsid) {
+            Dialogs.showAlertDialog(page, "Remove " + shownSsid, "Are you sure you want to forget " + shownSsid,
                                     [{ label: "Forget", objectName: "forgetButton", fontSize: 19, fontWeight: 400,
                                        onPressed: d => {
                                            wifiState.confirmForget(ssid)
@@ -227,12 +227,13 @@ Item {
             model: wifiState.available
             delegate: ListItemData {
                 required property string label
+                required property string shownLabel
                 required property bool secured
                 required property bool spinning
                 required property int index
                 objectName: "availableRow" + index
                 width: ListView.view.width
-                title: label
+                title: shownLabel
                 // An SSID: both ends tell networks apart.
                 titleElide: Text.ElideMiddle
                 fontWeight: 400
@@ -261,7 +262,7 @@ Item {
                 required property int index
                 objectName: "savedRow" + index
                 width: ListView.view.width
-                title: modelData
+                title: wifiState.savedNetworkTitles[index] ?? ""
                 titleElide: Text.ElideMiddle
                 fontWeight: 400
                 value: ({ symbol: wifiState.binGlyph })
@@ -319,7 +320,7 @@ Item {
                         width: Math.min(implicitWidth,
                                         Math.max(0, card.width - 2 * card.sideRoom - wifiIcon.width - cardRow.spacing))
                         elide: Text.ElideMiddle
-                        text: paired.info ? paired.info.ssid : ""
+                        text: paired.info ? paired.info.shownSsid : ""
                         textFormat: Text.PlainText
                         color: "#626262"
                         font.pixelSize: 28

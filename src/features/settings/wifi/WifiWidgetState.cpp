@@ -1,5 +1,6 @@
 #include "WifiWidgetState.h"
 
+#include "core/OutsideText.h"
 #include "services/networkmanager/NetworkManagerClient.h"
 #include "services/networkmanager/NetworkManagerSetting.h"
 #include "ui/theme/Icons.h"
@@ -81,7 +82,17 @@ QVariant WifiWidgetState::pairedNetworkForView() const
     if (!m_pairedNetwork)
         return {};
     return QVariantMap { { QStringLiteral("ssid"), m_pairedNetwork->a() },
+                         { QStringLiteral("shownSsid"), OutsideText::shown(m_pairedNetwork->a()) },
                          { QStringLiteral("rows"), statusRowsForView(m_pairedNetwork->b()) } };
+}
+
+QStringList WifiWidgetState::savedNetworkTitles() const
+{
+    QStringList titles;
+    titles.reserve(m_shownSavedNetworks.size());
+    for (const QString &ssid : m_shownSavedNetworks)
+        titles.append(OutsideText::shown(ssid));
+    return titles;
 }
 
 void WifiWidgetState::setSelectedList(int list)
@@ -326,7 +337,7 @@ void WifiWidgetState::setPairedNetwork(const QString &activeConnection)
 void WifiWidgetState::forgetNetwork(const QString &ssid)
 {
     rebuild([&] { m_forgettingSsid = ssid; });
-    Q_EMIT forgetConfirmationRequested(ssid);
+    Q_EMIT forgetConfirmationRequested(ssid, OutsideText::shown(ssid));
 }
 
 void WifiWidgetState::confirmForget(const QString &ssid)
@@ -342,7 +353,7 @@ void WifiWidgetState::confirmForget(const QString &ssid)
             m_deletedProfiles.remove(profile);
             qWarning().noquote() << "Wi-Fi: Delete for" << ssid << "refused:" << result.error->name
                                  << result.error->message;
-            showMessage(QStringLiteral("Could not forget ") + ssid);
+            showMessage(QStringLiteral("Could not forget ") + OutsideText::shown(ssid));
         });
     }
     rebuild([&] {

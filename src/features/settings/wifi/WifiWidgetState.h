@@ -41,6 +41,7 @@ class WifiWidgetState : public QObject, public QQmlParserStatus
     Q_PROPERTY(WifiNetworkListModel *available READ availableModel CONSTANT)
     Q_PROPERTY(bool hasAvailable READ hasAvailable NOTIFY hasAvailableChanged)
     Q_PROPERTY(QStringList savedNetworks READ shownSavedNetworks NOTIFY shownSavedNetworksChanged)
+    Q_PROPERTY(QStringList savedNetworkTitles READ savedNetworkTitles NOTIFY shownSavedNetworksChanged)
     Q_PROPERTY(bool connecting READ connecting NOTIFY connectingChanged)
     Q_PROPERTY(bool forgetting READ forgetting NOTIFY forgettingChanged)
     Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY disconnectingChanged)
@@ -106,11 +107,13 @@ public:
     bool hasAvailable() const { return m_model.rowCount() > 0; }
     // The saved list as of the last rebuild.
     QStringList shownSavedNetworks() const { return m_shownSavedNetworks; }
+    // The same SSIDs as a view may show them (OutsideText), row by row.
+    QStringList savedNetworkTitles() const;
     bool connecting() const { return m_connectingSsid.has_value(); }
     bool forgetting() const { return m_forgettingSsid.has_value(); }
     bool disconnecting() const { return m_isDisconnecting; }
     bool disconnectEnabled() const { return !disconnecting() && !forgetting() && !connecting(); }
-    // null, or {ssid, rows: [{label, symbol, value}]}.
+    // null, or {ssid, shownSsid, rows: [{label, symbol, value}]}.
     QVariant pairedNetworkForView() const;
     // How many rebuild steps the page has taken.
     int rebuildCount() const { return m_rebuildCount; }
@@ -175,8 +178,9 @@ Q_SIGNALS:
     // passphrase when `secured`) and answers with submitHiddenNetwork() or
     // passwordSheetClosed().
     void hiddenNetworkRequested(int request, bool secured, const QString &keyManagement);
-    // The view opens the forget confirmation for `ssid`.
-    void forgetConfirmationRequested(const QString &ssid);
+    // The view opens the forget confirmation for `ssid`, naming it as
+    // `shownSsid`.
+    void forgetConfirmationRequested(const QString &ssid, const QString &shownSsid);
 
 private:
     void lookAtDevices();

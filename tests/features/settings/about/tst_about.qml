@@ -155,7 +155,7 @@ Item {
             verify(!page.aboutState.lockScreenOpen)
 
             // The service's Version text as it is, then the check mark.
-            tryVerify(() => shownValue(page, 1) === "1.4.0", 30000)
+            tryVerify(() => shownValue(page, 1) === "\u20681.4.0\u2069", 30000)
             waitForCloud(page)
             compare(page.lockScreen, null)
 

@@ -101,12 +101,18 @@ private Q_SLOTS:
     void rowsFillInOverThreeSeconds_data()
     {
         QTest::addColumn<QString>("version");
-        QTest::newRow("plain") << "1.4.0";
-        QTest::newRow("markup") << "<b>2.0</b> & <i>beta</i> &amp;";
+        QTest::addColumn<QString>("shown");
+        const QChar fsi(0x2068), pdi(0x2069);
+        QTest::newRow("plain") << "1.4.0" << fsi + QStringLiteral("1.4.0") + pdi;
+        QTest::newRow("markup") << "<b>2.0</b> & <i>beta</i> &amp;"
+                                << fsi + QStringLiteral("<b>2.0</b> & <i>beta</i> &amp;") + pdi;
+        QTest::newRow("override and a line break") << QChar(0x202E) + QStringLiteral("1.4\n.0")
+                                                   << fsi + QStringLiteral("1.4") + QChar(0xFFFD) + ".0" + pdi;
     }
     void rowsFillInOverThreeSeconds()
     {
         QFETCH(QString, version);
+        QFETCH(QString, shown);
         QVERIFY(cm({ "set-version", version }));
 
         QElapsedTimer sinceOpen;
@@ -149,7 +155,7 @@ private Q_SLOTS:
         const QVariantList menu = state.menu();
         QCOMPARE(menu.size(), 4);
         QCOMPARE(menu.at(0).toMap().value("value").toMap(), (QVariantMap { { "text", "d-01" } }));
-        QCOMPARE(menu.at(1).toMap().value("value").toMap(), (QVariantMap { { "text", version } }));
+        QCOMPARE(menu.at(1).toMap().value("value").toMap(), (QVariantMap { { "text", shown } }));
         QCOMPARE(menu.at(2).toMap().value("value").toMap(),
                  (QVariantMap { { "symbol", Glyph::checkCircle }, { "color", State::checkColor } }));
         QCOMPARE(menu.at(2).toMap().value("label").toString(), QStringLiteral("Corvastine Cloud"));

@@ -97,11 +97,11 @@ Item {
             // Rows: name, id, the device's symbol; outside text as it is.
             const first = row(page, 0)
             const second = row(page, 1)
-            compare(findChild(first, "title").text, "Scale S2")
-            compare(findChild(first, "subtitle").text, "C4:7F:51:0A:11:02")
+            compare(findChild(first, "title").text, "\u2068Scale S2\u2069")
+            compare(findChild(first, "subtitle").text, "\u2068C4:7F:51:0A:11:02\u2069")
             compare(findChild(first, "valueSymbol").text, Icons.scale)
             const markupTitle = findChild(second, "title")
-            compare(markupTitle.text, "<b>Scale</b>")
+            compare(markupTitle.text, "\u2068<b>Scale</b>\u2069")
             compare(markupTitle.textFormat, Text.PlainText)
             compare(findChild(second, "subtitle").textFormat, Text.PlainText)
             const word = createTemporaryObject(plainText, root, { text: "Scale", font: markupTitle.font })
@@ -205,7 +205,7 @@ Item {
             verify(list.contentItem.children.length < 30, "delegates: " + list.contentItem.children.length)
             list.positionViewAtEnd()
             tryVerify(() => row(page, 9999) !== null)
-            compare(findChild(row(page, 9999), "title").text, "Orvek Scale 10000")
+            compare(findChild(row(page, 9999), "title").text, "\u2068Orvek Scale 10000\u2069")
             verify(list.contentItem.children.length < 30, "delegates: " + list.contentItem.children.length)
 
             // A tap far down keeps the list where it is.
@@ -247,15 +247,15 @@ Item {
             verify(spinning(page, 1))
 
             TestSupport.cm(["emit", "AvailableScales", "New=AA:09", "First=AA:01", "Second=AA:02"])
-            tryVerify(() => findChild(row(page, 0), "title") && findChild(row(page, 0), "title").text === "New", 30000)
+            tryVerify(() => findChild(row(page, 0), "title") && findChild(row(page, 0), "title").text === "\u2068New\u2069", 30000)
             tryVerify(() => spinning(page, 2), 30000)
             verify(!spinning(page, 0) && !spinning(page, 1))
             mouseClick(row(page, 0))
             compare(pairCalls("PairScale").length, 1)
 
             verify(page.devicesState.pairing)
-            tryCompare(page.devicesState, "message", "Could not pair Second", 20000)
-            tryVerify(() => shownMessage(page) === "Could not pair Second", 30000)
+            tryCompare(page.devicesState, "message", "Could not pair \u2068Second\u2069", 20000)
+            tryVerify(() => shownMessage(page) === "Could not pair \u2068Second\u2069", 30000)
             verify(!spinning(page, 2))
             tryVerify(() => shownMessage(page) === "", 30000)
 

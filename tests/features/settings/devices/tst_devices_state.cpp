@@ -21,6 +21,20 @@ Q_DECLARE_METATYPE(DeviceType)
 
 namespace {
 
+// A name as the page shows it: isolated (OutsideText).
+QString isolated(const QString &text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+// The text inside its isolate, or the text marked as not isolated.
+QString unwrapped(const QString &shown)
+{
+    if (shown.size() < 2 || shown.front() != QChar(0x2068) || shown.back() != QChar(0x2069))
+        return QStringLiteral("(not isolated: ") + shown + ')';
+    return shown.mid(1, shown.size() - 2);
+}
+
 const char *availableSignal(DeviceType type)
 {
     return type == DeviceType::Scale ? "AvailableScales" : "AvailableBiosensors";
@@ -38,8 +52,8 @@ QStringList shownRows(State &state)
     QStringList rows;
     for (int i = 0; i < model->rowCount(); ++i) {
         const QModelIndex at = model->index(i);
-        rows << at.data(AvailableDeviceListModel::DeviceNameRole).toString() + '='
-                + at.data(AvailableDeviceListModel::DeviceIdRole).toString()
+        rows << unwrapped(at.data(AvailableDeviceListModel::DeviceNameRole).toString()) + '='
+                + unwrapped(at.data(AvailableDeviceListModel::DeviceIdRole).toString())
                 + (at.data(AvailableDeviceListModel::SpinningRole).toBool() ? "*" : "");
     }
     return rows;
@@ -444,7 +458,7 @@ private Q_SLOTS:
         QVERIFY(state->pairing());
         QCOMPARE(shownRows(*state), (QStringList { "First=AA:01", "Second=AA:02*" }));
 
-        QTRY_COMPARE_WITH_TIMEOUT(state->message(), QStringLiteral("Could not pair Second"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->message(), "Could not pair " + isolated("Second"), 30000);
         const qint64 failedAfter = sinceTap.elapsed();
         if (logged == "no answer")
             QVERIFY2(failedAfter >= timeoutMs * 95 / 100, qPrintable(QString::number(failedAfter)));
@@ -498,13 +512,13 @@ private Q_SLOTS:
                 shown << state->message();
         });
         state->connect(0);
-        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringList { "Could not pair Only" }, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringList { "Could not pair " + isolated("Only") }, 30000);
         QVERIFY(cm({ "release", "PairScale" }));
         QTRY_COMPARE_WITH_TIMEOUT(state->view(), State::Paired, 30000);
         QVERIFY(!state->pairing());
         // The spinner on and off once, the message shown once.
         QCOMPARE(pairing.count(), 2);
-        QCOMPARE(shown, QStringList { "Could not pair Only" });
+        QCOMPARE(shown, QStringList { "Could not pair " + isolated("Only") });
     }
 
     // The spinner stays with the device tapped, by its id, when the list
@@ -558,7 +572,7 @@ private Q_SLOTS:
         state->connect(1);
         QVERIFY(rebuildOn(*state, emitArgs("AvailableScales", { "Kitchen=K1" })));
         QVERIFY(state->pairing());
-        QTRY_COMPARE_WITH_TIMEOUT(state->message(), QStringLiteral("Could not pair Bathroom"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(state->message(), "Could not pair " + isolated("Bathroom"), 20000);
         QVERIFY(!state->pairing());
         QCOMPARE(shownRows(*state), QStringList { "Kitchen=K1" });
     }
@@ -810,7 +824,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_lines.size(), 2, 30000);
         QVERIFY2(m_lines.at(1).contains("PairBiosensor"), qPrintable(m_lines.at(1)));
         QCOMPARE(state->pairingIndex(), State::noPairing);
-        QCOMPARE(state->message(), QStringLiteral("Could not pair Band"));
+        QCOMPARE(state->message(), "Could not pair " + isolated("Band"));
         QCOMPARE(state->view(), State::List);
     }
 

@@ -86,7 +86,7 @@ Item {
                 return null
             for (let i = 0; i < list.count; ++i) {
                 const row = findChild(list, "availableRow" + i)
-                if (row && findChild(row, "title").text === label)
+                if (row && row.label === label)
                     return row
             }
             return null
@@ -177,7 +177,7 @@ Item {
             verify(!guest.enabled && !home.enabled)
 
             tryVerify(() => shownView(page) === "pairedView", 30000)
-            compare(findChild(page, "pairedSsid").text, "Orvek-Guest")
+            compare(findChild(page, "pairedSsid").text, "\u2068Orvek-Guest\u2069")
             compare(statusRow(page, 0), "Signals=64")
             compare(statusRow(page, 1), "Security=None")
             compare(statusRow(page, 2), "Ip=192.168.20.37")
@@ -233,7 +233,7 @@ Item {
             tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
 
             tryVerify(() => shownView(page) === "pairedView", 30000)
-            compare(findChild(page, "pairedSsid").text, "Café-Gäste")
+            compare(findChild(page, "pairedSsid").text, "\u2068Café-Gäste\u2069")
             compare(statusRow(page, 1), "Security=wpa-psk")
             disconnect(page)
         }
@@ -244,13 +244,13 @@ Item {
             tryVerify(() => findChild(page, "savedRow0") !== null, 30000)
             tryVerify(() => findChild(page, "savedView").opacity === 1, 30000)
             const row = findChild(page, "savedRow0")
-            compare(findChild(row, "title").text, "OrvekHome")
+            compare(findChild(row, "title").text, "\u2068OrvekHome\u2069")
             tryVerify(() => findChild(page, "savedView").opacity === 1, 30000)
             mouseClick(row)
             tryVerify(() => Dialogs.openDialogs.length === 1, 30000)
             const dialog = Dialogs.openDialogs[0]
-            compare(dialog.title, "Remove OrvekHome")
-            compare(dialog.content, "Are you sure you want to forget OrvekHome")
+            compare(dialog.title, "Remove \u2068OrvekHome\u2069")
+            compare(dialog.content, "Are you sure you want to forget \u2068OrvekHome\u2069")
             const forget = findChild(dialog.footer, "forgetButton")
             verify(forget)
             compare(forget.fontSize, 19)
@@ -284,7 +284,7 @@ Item {
             const text = findChild(bar, "messageText")
             // The state's words, exactly; the D-Bus error stays in the log.
             compare(text.text, page.wifiState.message)
-            compare(text.text, "Could not connect to Orvek-Guest")
+            compare(text.text, "Could not connect to \u2068Orvek-Guest\u2069")
             verify(text.lineCount <= 2)
             compare(text.textFormat, Text.PlainText)
             compare(text.color, "#ffffff")
@@ -331,7 +331,7 @@ Item {
             tryVerify(() => shownView(page) === "pairedView", 30000)
             const card = findChild(page, "pairedCard")
             const name = findChild(page, "pairedSsid")
-            compare(name.text, ssid)
+            compare(name.text, "\u2068" + ssid + "\u2069")
             compare(name.elide, Text.ElideMiddle)
             verify(name.mapToItem(card, name.width, 0).x <= card.width)
             verify(insidePage(page, card), "card " + card.width + " in " + page.width)
@@ -344,7 +344,7 @@ Item {
 
             mouseClick(bin)
             tryVerify(() => Dialogs.openDialogs.length === 1, 30000)
-            compare(Dialogs.openDialogs[0].title, "Remove " + ssid)
+            compare(Dialogs.openDialogs[0].title, "Remove \u2068" + ssid + "\u2069")
             Dialogs.openDialogs[0].close()
             tryVerify(() => Dialogs.openDialogs.length === 0 && !page.wifiState.forgetting, 30000)
             disconnect(page)
@@ -399,7 +399,7 @@ Item {
             verify(!findChild(first.contentItem, "reEnterText").visible)
             connectWith(first, "not-the-passphrase")
             const again = openedSheet(first)
-            compare(findChild(again.contentItem, "ssidText").text, ssid)
+            compare(findChild(again.contentItem, "ssidText").text, "\u2068" + ssid + "\u2069")
             const line = findChild(again.contentItem, "reEnterText")
             verify(line.visible)
             compare(line.text, "Incorrect password! Please Re-enter")
@@ -436,7 +436,7 @@ Item {
             connectWith(sheet, simPassphrase(ssid))
             tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
             tryVerify(() => shownView(page) === "pairedView", 30000)
-            compare(findChild(page, "pairedSsid").text, ssid)
+            compare(findChild(page, "pairedSsid").text, "\u2068" + ssid + "\u2069")
             verify(/ flags=0x7 secrets$/.test(lastSecretRequest()), lastSecretRequest())
             compare(profilesOf(ssid).length, 1)
             disconnect(page)
@@ -502,7 +502,7 @@ Item {
             connectWith(sheet, "Attic")
             tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
             tryVerify(() => shownView(page) === "pairedView", 30000)
-            compare(findChild(page, "pairedSsid").text, "Attic")
+            compare(findChild(page, "pairedSsid").text, "\u2068Attic\u2069")
             const added = TestSupport.nmSim(["calls", "AddConnection"])
             verify(added.indexOf('"802-11-wireless": {"ssid": "Attic", "mode": "infrastructure", "hidden": true}') >= 0,
                    added)
@@ -547,7 +547,7 @@ Item {
             const titles = []
             for (let i = 0; i < list.count; ++i) {
                 tryVerify(() => findChild(list, "availableRow" + i) !== null, 30000)
-                titles.push(findChild(findChild(list, "availableRow" + i), "title").text)
+                titles.push(findChild(list, "availableRow" + i).label)
             }
             compare(titles.sort(), ["Café-Gäste", "Orvek-Guest", "Porch"])
             // Scans go on: a later good access point still appears.
@@ -668,7 +668,7 @@ Item {
             verifyFingerSized(pairedTargets, "connected panel")
             const card = findChild(page, "pairedCard")
             const name = findChild(page, "pairedSsid")
-            compare(name.text, ssid)
+            compare(name.text, "\u2068" + ssid + "\u2069")
             verify(name.truncated, "the SSID is not elided")
             for (const part of [card, name, findChild(page, "forgetNetworkButton"), findChild(page, "disconnectButton"),
                                 findChild(page, "statusList")])

@@ -103,6 +103,19 @@ private Q_SLOTS:
         QCOMPARE(seen, expectedSignals);
         QCOMPARE(reset.count(), 0);
     }
+
+    // The view shows the SSID made safe; the tap guard gets it as it is.
+    void labelAsItIsAndAsShown()
+    {
+        WifiNetworkListModel model;
+        const QString spoof = QChar(0x202E) + QStringLiteral("emoHkevrO\n");
+        model.show({ row(spoof, 90) }, std::nullopt);
+        const QModelIndex at = model.index(0);
+        QCOMPARE(at.data(WifiNetworkListModel::LabelRole).toString(), spoof);
+        QCOMPARE(at.data(WifiNetworkListModel::ShownLabelRole).toString(),
+                 QChar(0x2068) + QStringLiteral("emoHkevrO") + QChar(0xFFFD) + QChar(0x2069));
+        QCOMPARE(model.roleNames().value(WifiNetworkListModel::ShownLabelRole), QByteArray("shownLabel"));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestWifiListModel)

@@ -28,6 +28,12 @@ using State = WifiWidgetState;
 
 namespace {
 
+// An SSID as the page shows it: isolated (OutsideText).
+QString isolated(const QString &text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 constexpr int scanMs = 15000;    // a few refresher ticks on a loaded machine
 constexpr int connectMs = 15000; // activation steps plus two watcher ticks
 const QString cafe = QStringLiteral("Café-Gäste");
@@ -831,7 +837,7 @@ private Q_SLOTS:
         QSignalSpy message(state.get(), &State::messageChanged);
         tap(*state, row);
         QVERIFY(message.wait(30000));
-        QCOMPARE(state->message(), "Could not connect to " + row);
+        QCOMPARE(state->message(), "Could not connect to " + isolated(row));
         QVERIFY(!state->connecting());
         QCOMPARE(state->view(), State::Lists);
         QCOMPARE(log.count(QStringLiteral("<b>no</b> way")), 1);
@@ -857,7 +863,7 @@ private Q_SLOTS:
         state->confirmForget("OrvekHome");
         QVERIFY(state->savedNetworks().isEmpty());
         QVERIFY(message.wait(30000));
-        QCOMPARE(state->message(), QStringLiteral("Could not forget OrvekHome"));
+        QCOMPARE(state->message(), "Could not forget " + isolated("OrvekHome"));
         QCOMPARE(log.count(QStringLiteral("org.freedesktop.NetworkManager.Settings.Failed")), 1);
         QTRY_COMPARE_WITH_TIMEOUT(state->savedNetworks(), QStringList { "OrvekHome" }, scanMs);
     }
