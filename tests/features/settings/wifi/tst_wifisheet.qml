@@ -42,6 +42,11 @@ Item {
             return record
         }
 
+        // A network's name as the sheet shows outside text: an isolate.
+        function shown(ssid) {
+            return "\u2068" + ssid + "\u2069"
+        }
+
         function part(sheet, name) {
             const item = findChild(sheet.contentItem, name)
             verify(item, name)
@@ -101,7 +106,7 @@ Item {
             compare(part(sheet, "title").text, "Connecting to")
             verify(part(sheet, "title").font.bold)
             const ssid = part(sheet, "ssidText")
-            compare(ssid.text, "Home WiFi")
+            compare(ssid.text, shown("Home WiFi"))
             const field = part(sheet, "passwordField")
             compare(field.text, "")
             compare(field.placeholderText, "Password")
@@ -147,7 +152,7 @@ Item {
 
         function test_ssidShownLiterally() {
             const ssid = part(openSheet("<b>x</b>", false).sheet, "ssidText")
-            compare(ssid.text, "<b>x</b>")
+            compare(ssid.text, shown("<b>x</b>"))
             compare(ssid.textFormat, Text.PlainText)
         }
 
@@ -388,7 +393,7 @@ Item {
             compare(field.text, "")
             compare(field.placeholderText, "Password")
             compare(next.label, "Connect")
-            compare(part(sheet, "ssidText").text, "attic")
+            compare(part(sheet, "ssidText").text, shown("attic"))
             verify(part(sheet, "ssidText").visible)
             compare(field.displayText, "")
             type(sheet, "abcdefg")
