@@ -31,9 +31,10 @@ QList<AvailableDevice> availableDevices(const QVariant &value)
     arg.beginArray();
     while (!arg.atEnd()) {
         if (devices.size() == maxDevices) {
-            // The rest is not read at all; the argument is a copy, left half read.
+            // The rest is not read at all; the array is still closed, which
+            // frees its reader and the message it holds.
             diagnostic(QStringLiteral("device list cut at %1 devices; the rest left out").arg(maxDevices));
-            return devices;
+            break;
         }
         QString name;
         QString id;
