@@ -17,12 +17,14 @@ namespace {
 
 // Every object under the window: the QObject tree and the item tree
 // (a popup's items hang under the overlay, its QObject under its owner).
+// The window's on-screen keyboard is left out: the Wi-Fi page may have it
+// made ahead, and the window keeps it for every later sheet.
 QList<QObject *> objectsUnder(QQuickWindow *window)
 {
     QList<QObject *> out;
     QSet<QObject *> seen;
     std::function<void(QObject *)> walk = [&](QObject *o) {
-        if (!o || seen.contains(o))
+        if (!o || seen.contains(o) || o->objectName() == QLatin1String("inputPanel"))
             return;
         seen.insert(o);
         out.append(o);

@@ -17,16 +17,21 @@ QtObject {
             return null
         }
         const dialog = component.createObject(context, properties)
+        forget(null)
         openDialogs.push(dialog)
-        dialog.closed.connect(function () {
-            const kept = []
-            for (let i = 0; i < openDialogs.length; ++i)
-                if (openDialogs[i] !== dialog)
-                    kept.push(openDialogs[i])
-            openDialogs = kept
-        })
+        dialog.closed.connect(() => forget(dialog))
         dialog.open()
         return dialog
+    }
+
+    // Drops `dialog` from the open ones, and any destroyed with its context
+    // while open (they never close, and are left as null).
+    function forget(dialog) {
+        const kept = []
+        for (let i = 0; i < openDialogs.length; ++i)
+            if (openDialogs[i] && openDialogs[i] !== dialog)
+                kept.push(openDialogs[i])
+        openDialogs = kept
     }
 
     // Types already loaded or warmed.

@@ -15,9 +15,11 @@ QtObject {
                               reEnterPassword: reEnterPassword === true,
                               keyManagement: keyManagement || "wpa-psk" })
     }
-    // The sheet and its on-screen keyboard, made once out of sight and
-    // dropped, so that the first sheet opens as fast as the next ones.
-    function warmUpPassSheet() {
+    // The window's on-screen keyboard made ahead and kept, and one sheet made
+    // out of sight and dropped (its types and fonts), so that the first
+    // sheet opens as fast as the next ones.
+    function warmUpPassSheet(context) {
+        OnScreenKeyboard.warmUp(context)
         Dialogs.warmUp(WidgetNavigator.typeUrl("Orvek.Settings.Wifi", "WifiPassBottomSheet"))
     }
     // The sheet for a network that hides its name: the name first, then the

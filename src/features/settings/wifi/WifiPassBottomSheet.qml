@@ -1,16 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.VirtualKeyboard
-import QtQuick.VirtualKeyboard.Settings
 import Orvek.Theme
 import Orvek.Controls
 import Orvek.Settings.Wifi
-// The sheet that asks for a Wi-Fi passphrase, with its own on-screen
+// The sheet that asks for a Wi-Fi passphrase, with the window's on-screen
 // keyboard, over everything in the window (the settings window is itself a
 // popup). A tap outside, a drag down or the close button closes it; Connect
 // hands the text to the caller, which closes it. It destroys itself once
-// closed.
+// closed; the keyboard goes back to the window, kept for the next sheet.
 Drawer {
     id: sheet
     objectName: "wifiPassBottomSheet"
@@ -237,38 +235,13 @@ Drawer {
             height: Math.round(Math.min(sheet.screenHeight * 0.45, sheet.screenHeight - card.implicitHeight))
             color: "#1C1C1C"
 
-            InputPanel {
-                id: inputPanel
-                objectName: "inputPanel"
-                // The shell speaks US English; the keyboard's default is British.
-                // Passphrases take no word prediction, so the keyboard types
-                // plainly instead of through its dictionary-backed default
-                // input method, which would look up a dictionary Debian ships
-                // for no locale and warn each time.
-                Component.onCompleted: {
-                    VirtualKeyboardSettings.defaultInputMethodDisabled = true
-                    VirtualKeyboardSettings.activeLocales = ["en_US"]
-                    VirtualKeyboardSettings.locale = "en_US"
-                }
-                // The keyboard's body in the sheet's very dark grey (the
-                // default style draws it blue-grey).
-                Binding {
-                    target: inputPanel.keyboard.style
-                    when: inputPanel.keyboard.style !== null
-                    property: "primaryColor"
-                    value: keyboardArea.color
-                }
-                // The panel keeps its style's proportions: as wide as fits
-                // the area's height, never wider than the sheet.
-                readonly property real aspect: keyboard.style
-                    ? keyboard.style.keyboardDesignWidth / keyboard.style.keyboardDesignHeight : 3.2
-                x: Math.round((parent.width - width) / 2)
-                // The input method learns where the keys are only when the
-                // panel itself moves, not when the sheet slides in; a stale
-                // place would swallow taps outside the sheet. So move it once
-                // the sheet has arrived.
-                y: Math.round((parent.height - height) / 2) + (sheet.opened ? 0 : 1)
-                width: Math.min(parent.width, parent.height * aspect)
+            // The window's keyboard, lent while the sheet is on screen.
+            KeyboardDock {
+                id: keyboardDock
+                anchors.fill: parent
+                active: sheet.visible
+                settled: sheet.opened
+                color: keyboardArea.color
             }
         }
     }

@@ -375,12 +375,12 @@ Item {
         }
     }
 
-    // The password sheet's keyboard is slow to make the first time; it is
-    // made out of sight once the page has arrived and its list has come in
-    // (making it takes one long frame).
+    // The password sheet and the window's keyboard are slow to make the first
+    // time; they are made out of sight once the page has arrived and its list
+    // has come in (making them takes long frames).
     Timer {
         interval: 2500
         running: true
-        onTriggered: WifiDialogs.warmUpPassSheet()
+        onTriggered: WifiDialogs.warmUpPassSheet(page)
     }
 }

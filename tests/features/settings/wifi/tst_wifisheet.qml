@@ -15,6 +15,22 @@ Item {
     TextInput { id: scratch; width: 200; height: 30 }
 
     Component {
+        id: ownerComponent
+        Item { anchors.fill: parent }
+    }
+
+    Component {
+        id: otherWindowComponent
+        Window {
+            property alias spot: spot
+            width: 1280
+            height: 800
+            visible: true
+            Item { id: spot; anchors.fill: parent }
+        }
+    }
+
+    Component {
         id: shellComponent
         OrvekShell { }
     }
@@ -61,7 +77,9 @@ Item {
         function cleanup() {
             const open = Dialogs.openDialogs
             for (let i = 0; i < open.length; ++i)
-                open[i].close()
+                if (open[i])
+                    open[i].close()
+            Dialogs.forget(null)
             tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
         }
 
@@ -417,6 +435,126 @@ Item {
             record = openSheet("Home WiFi", false)
             compare(part(record.sheet, "passwordField").text, "")
             verify(!record.sheet.passwordVisible)
+        }
+
+        // Every item named `name` under `item`, hidden ones included.
+        function allNamed(item, name, found) {
+            if (item.objectName === name)
+                found.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                allNamed(item.children[i], name, found)
+            return found
+        }
+
+        function expectKeyboardParked(panel) {
+            const host = window.Window.window.contentItem
+            tryVerify(() => panel.parent === host, 30000, "keyboard back under the window")
+            verify(!panel.visible)
+            compare(allNamed(host, "inputPanel", []).length, 1)
+        }
+
+        function expectKeysWhereThePanelIs(panel) {
+            tryVerify(() => Math.abs(Qt.inputMethod.keyboardRectangle.y - panel.mapToItem(null, 0, 0).y) < 2,
+                      5000, "keyboard rectangle " + Qt.inputMethod.keyboardRectangle
+                      + " panel at " + panel.mapToItem(null, 0, 0).y)
+        }
+
+        // One keyboard serves every sheet in turn: a sheet borrows the
+        // window's keyboard, types into its own field, and gives it back
+        // hidden when it closes.
+        function test_oneKeyboardForEverySheet() {
+            const first = openSheet("Home WiFi", false)
+            const panel = part(first.sheet, "inputPanel")
+            type(first.sheet, "ab")
+            tryCompare(part(first.sheet, "passwordField"), "text", "ab")
+            mouseClick(part(first.sheet, "closeButton"))
+            tryVerify(() => first.gone === 1, 30000)
+            expectKeyboardParked(panel)
+            verify(!Qt.inputMethod.visible)
+
+            // Another kind of sheet: the hidden network's name.
+            const names = []
+            const second = WifiDialogs.hiddenNetworkSheet(window, false, null, name => names.push(name))
+            tryVerify(() => second.opened, 30000)
+            compare(part(second, "inputPanel"), panel)
+            verify(panel.visible)
+            expectKeysWhereThePanelIs(panel)
+            type(second, "cd")
+            tryCompare(part(second, "passwordField"), "text", "cd")
+            mouseClick(part(second, "connectButton"))
+            compare(names, ["cd"])
+            second.close()
+            tryVerify(() => Dialogs.openDialogs.length === 0, 30000)
+            expectKeyboardParked(panel)
+
+            const third = openSheet("Attic", false)
+            compare(part(third.sheet, "inputPanel"), panel)
+            type(third.sheet, "e")
+            tryCompare(part(third.sheet, "passwordField"), "text", "e")
+        }
+
+        // A sheet that opens while the last one still slides out (a wrong
+        // passphrase brings the sheet back) takes the keyboard over; the old
+        // one's end leaves it there.
+        function test_keyboardHandedOverWhileClosing() {
+            const first = openSheet("Home WiFi", false)
+            const panel = part(first.sheet, "inputPanel")
+            first.sheet.close()
+            const second = openSheet("Home WiFi", true)
+            tryVerify(() => first.gone === 1, 30000)
+            compare(part(second.sheet, "inputPanel"), panel)
+            verify(panel.visible)
+            expectKeysWhereThePanelIs(panel)
+            type(second.sheet, "xy")
+            tryCompare(part(second.sheet, "passwordField"), "text", "xy")
+            second.sheet.close()
+            tryVerify(() => second.gone === 1, 30000)
+            expectKeyboardParked(panel)
+        }
+
+        // A sheet destroyed with its owner while open does not take the
+        // keyboard with it.
+        function test_keyboardOutlivesItsSheet() {
+            const owner = createTemporaryObject(ownerComponent, window)
+            const record = openSheet("Home WiFi", false, owner)
+            const panel = part(record.sheet, "inputPanel")
+            owner.destroy()
+            expectKeyboardParked(panel)
+            const next = openSheet("Home WiFi", false)
+            compare(part(next.sheet, "inputPanel"), panel)
+            type(next.sheet, "q")
+            tryCompare(part(next.sheet, "passwordField"), "text", "q")
+        }
+
+        // Texts of `item` shown in less than no room.
+        function squeezedTexts(item, found) {
+            if (item.visible && item.font !== undefined && item.text !== undefined && item.width < 0)
+                found.push(item.text + " " + item.width)
+            for (let i = 0; i < item.children.length; ++i)
+                squeezedTexts(item.children[i], found)
+            return found
+        }
+
+        // The keyboard made ahead, in the background and hidden, is the one
+        // the first sheet gets, with every key laid out (made at no width,
+        // its bottom row kept labels in boxes of negative width).
+        function test_keyboardMadeAhead() {
+            const other = createTemporaryObject(otherWindowComponent, window)
+            tryVerify(() => other.visible && other.width === 1280)
+            OnScreenKeyboard.warmUp(other.spot)
+            // Made whole in the background before anything asks for it.
+            let made = null
+            tryVerify(() => (made = allNamed(other.contentItem, "inputPanel", [])[0] || null) !== null
+                      && OnScreenKeyboard.incubator === null, 30000)
+            verify(!made.visible)
+            const record = openSheet("Home WiFi", false, other.spot)
+            compare(part(record.sheet, "inputPanel"), made)
+            verify(made.width > 0)
+            tryVerify(() => squeezedTexts(made, []).length === 0, 5000, squeezedTexts(made, []).join(", "))
+            type(record.sheet, "ok")
+            tryCompare(part(record.sheet, "passwordField"), "text", "ok")
+            record.sheet.close()
+            tryVerify(() => record.gone === 1, 30000)
         }
 
         // Over the shell's settings window (itself a popup) the sheet is the
