@@ -48,8 +48,11 @@ T.ApplicationWindow {
         function onScreenReplaceRequested(screen, properties) {
             navigator.replace(screen, properties)
         }
+        // Home at once, without the page transition: sliding the whole
+        // screen repaints all of it, every text at a new sub-pixel place, in
+        // each frame of the slide; shown at once it is drawn once.
         function onHomeRequested() {
-            navigator.pop(null)
+            navigator.pop(null, StackView.Immediate)
         }
     }
 }

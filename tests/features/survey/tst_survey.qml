@@ -185,9 +185,13 @@ Item {
             compare(prefs.protocol_till, 0)
             verify(home.state.flags.isProtocolPending)
 
+            // Home at once, in the next frame: no page slides over the whole
+            // screen on the way.
             click(thanks, "finishControl")
-            tryVerify(() => navigator.depth === 1 && !navigator.busy)
+            compare(navigator.depth, 1)
+            verify(!navigator.busy)
             compare(navigator.currentItem, home)
+            verify(home.visible && home.x === 0)
         }
 
         function test_previousOnTheFirstQuestionGoesHome() {
