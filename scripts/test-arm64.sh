@@ -26,15 +26,15 @@ in_root() { "$repo/scripts/arm64-root.sh" "$@"; }
 root=$("$repo/scripts/arm64-root.sh" --path)
 
 # arm64 programs run through the build root's qemu: F opens it now, so that
-# it serves in every container and mount namespace.
+# it serves in every container and mount namespace. Under qemu's own name,
+# where mmdebstrap looks for it, unless the host registered one already.
 binfmt=/proc/sys/fs/binfmt_misc
 registered=
 unregister() { [[ -n "$registered" && -e "$binfmt/$registered" ]] && echo -1 > "$binfmt/$registered" || true; }
 trap unregister EXIT
 mountpoint -q "$binfmt" || mount -t binfmt_misc binfmt_misc "$binfmt"
 if [[ ! -e "$binfmt/qemu-aarch64" ]]; then
-  registered=orvek-qemu-aarch64
-  [[ -e "$binfmt/$registered" ]] && echo -1 > "$binfmt/$registered"
+  registered=qemu-aarch64
   magic='\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
   mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
   echo ":$registered:M::$magic:$mask:$root/usr/bin/qemu-aarch64-static:F" > "$binfmt/register"

@@ -157,14 +157,24 @@ cp "$archives"/*.deb "$root/var/cache/apt/archives/" 2> /dev/null || true
 
 # What only emulation needs. systemd gives a unit its credentials in a file
 # system of their own, which it mounts with calls qemu-user does not carry
-# out: the units that ask for credentials fail (243/CREDENTIALS) unless the
-# request is emptied, and none of these four has credentials to load here.
+# out: the units that ask for credentials fail to start unless the request
+# is emptied, and none of these four has credentials to load here.
+# And the shell's own unit: systemd's set-up of its private IPC namespace
+# fails under qemu-user ("Failed to set up IPC namespacing: Input/output
+# error", 226/NAMESPACE). Every other setting of its sandbox applies.
+# (NetworkManager aborts under qemu-user in its netlink code; the shell goes
+# on without it, as it does on a device where it is absent.)
+emulation_dropin() { # unit, reason, then the drop-in's lines
+  local unit=$1 reason=$2
+  shift 2
+  mkdir -p "$root/etc/systemd/system/$unit.d"
+  printf '%s\n' "# Under emulation only: $reason." '[Service]' "$@" > "$root/etc/systemd/system/$unit.d/emulation.conf"
+}
 if ((emulated)); then
   for unit in systemd-sysusers systemd-tmpfiles-setup systemd-tmpfiles-setup-dev systemd-sysctl; do
-    mkdir -p "$root/etc/systemd/system/$unit.service.d"
-    printf '%s\n' '# Under emulation only: no credentials file system.' '[Service]' 'LoadCredential=' \
-      > "$root/etc/systemd/system/$unit.service.d/emulation.conf"
+    emulation_dropin "$unit.service" "no credentials file system" 'LoadCredential='
   done
+  emulation_dropin orvek-shell.service "no private IPC namespace" 'PrivateIPC=no'
 fi
 
 # Boot, in a cgroup of our own, without network.
