@@ -20,6 +20,7 @@ private Q_SLOTS:
         QTest::newRow("cloud key, dpr 1") << fixtureText() << 1;
         QTest::newRow("cloud key, dpr 2") << fixtureText() << 2;
         QTest::newRow("short") << "v0.1.2 <b>&amp;" << 1;
+        QTest::newRow("UTF-8 above 0x7F") << QStringLiteral("K\u00e4se-Br\u00f6tchen \u2713 \U0001F3E0") << 1;
     }
     void decoderReadsTheText()
     {

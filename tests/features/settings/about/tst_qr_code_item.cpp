@@ -134,9 +134,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("digest");
-        QTest::newRow("cloud key") << fixtureText() << QByteArray("CLOUD_DIGEST");
-        QTest::newRow("UTF-8 above 0x7F") << QStringLiteral("K\u00e4se-Br\u00f6tchen \u2713 \U0001F3E0")
-                                          << QByteArray("UTF8_DIGEST");
+        QTest::newRow("cloud key")
+            << fixtureText() << QByteArray("4ade766f6ce09dde4fe840874deb31d43f0573f8155e9260ced4d11f1f6d4252");
+        QTest::newRow("UTF-8 above 0x7F")
+            << QStringLiteral("K\u00e4se-Br\u00f6tchen \u2713 \U0001F3E0")
+            << QByteArray("47044ab9820d10580c24bcd1d8b1cf44d8ce2a618ff6badfe6c6d49be0ae18bd");
     }
     void sameModulesOnEveryArchitecture()
     {
