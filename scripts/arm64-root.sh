@@ -68,7 +68,10 @@ fi
 # The fonts the build embeds (fetched by scripts/fetch-fonts.sh), and a
 # compiler cache of the root's own that outlives each run.
 mkdir -p "$cache/arm64-ccache"
+# (Where /run is not a tmpfs, nspawn warns at every exit that it leaves its
+# empty propagation folder alone: that line is dropped.)
 exec systemd-nspawn -D "$root" --register=no --keep-unit --quiet --pipe \
   --bind="$repo:/src" --bind-ro="$fonts:/root/.cache/orvek-shell/fonts" \
   --bind="$cache/arm64-ccache:/root/.cache/ccache" --chdir=/src \
-  --setenv=CCACHE_DIR=/root/.cache/ccache "$@"
+  --setenv=CCACHE_DIR=/root/.cache/ccache "$@" \
+  2> >(grep -v --line-buffered '^Attempted to remove disk file system under "/run/systemd/nspawn/propagate/' >&2)

@@ -6,8 +6,9 @@
 #
 #   build-arm64/packages/orvek-shell_<version>_arm64.deb
 #
-# Everything is built (the shell, its tests and benchmarks) unless targets
-# are given; the package needs only orvek-shell. Needs root.
+# Everything is built (the shell and its tests; the benchmarks measure only
+# the build machine) unless targets are given; the package needs only
+# orvek-shell. Needs root.
 #
 #   scripts/build-arm64.sh [TARGET...]
 set -euo pipefail
