@@ -6,7 +6,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVEK_BUILD_DIR:-$root/build}"
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" > /dev/null
+# Installing and packaging (cpack) take what is built instead of building
+# every target, tests included, first: scripts/package.sh builds only the shell.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+  "${launcher[@]}" > /dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"

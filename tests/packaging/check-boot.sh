@@ -24,11 +24,28 @@
 # downloads. The container runs in a cgroup of its own, is stopped by its PID
 # and everything is removed afterwards. Needs root.
 #
-#   check-boot.sh BUILD_DIR [PACKAGE.deb]     (the package made from BUILD_DIR
-#                                               unless one is given)
+# With --arch for another architecture than the build machine's (arm64 for
+# scripts/test-arm64.sh), the root is of that architecture and boots under
+# user-mode emulation, which binfmt_misc must already serve. There checks 1
+# to 3 run; the fallback chain (4 to 6) is the same unit file on every
+# architecture, and its time bound is for real hardware. The few settings
+# that emulation cannot carry out are turned off by drop-ins named below,
+# each with its reason, in the emulated container only.
+#
+#   check-boot.sh [--arch ARCH] BUILD_DIR [PACKAGE.deb]
+#                                   (the package made from BUILD_DIR unless
+#                                    one is given)
 set -euo pipefail
-build=${1:?usage: check-boot.sh BUILD_DIR [PACKAGE.deb]}
+native_arch=$(dpkg --print-architecture)
+arch=$native_arch
+if [[ ${1:-} == --arch ]]; then
+  arch=${2:?usage: check-boot.sh [--arch ARCH] BUILD_DIR [PACKAGE.deb]}
+  shift 2
+fi
+build=${1:?usage: check-boot.sh [--arch ARCH] BUILD_DIR [PACKAGE.deb]}
 given_deb=${2:-}
+emulated=0
+[[ "$arch" != "$native_arch" ]] && emulated=1
 if (($(id -u) != 0)); then
   echo "SKIP: booting a container needs root"
   exit 77
@@ -44,8 +61,18 @@ note() { echo "[$(date -u +%H:%M:%S)] $*"; }
 cache=${ORVEK_BOOT_CACHE:-$HOME/.cache/orvek-shell}
 suite=bookworm
 include=systemd,systemd-sysv,dbus,polkitd,network-manager
-tarball="$cache/boot-rootfs-$suite-$(echo "minbase $include" | sha256sum | cut -c1-12).tar"
+key="minbase $include"
 archives="$cache/boot-apt-archives"
+if ((emulated)); then
+  key+=" $arch"
+  archives+="-$arch"
+  command -v arch-test > /dev/null || { echo "FAIL: arch-test is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+  arch-test "$arch" > /dev/null || { echo "FAIL: $arch programs cannot run here (binfmt_misc)" >&2; exit 1; }
+fi
+tarball="$cache/boot-rootfs-$suite-$(echo "$key" | sha256sum | cut -c1-12).tar"
+# Under emulation everything takes several times longer.
+slow=1
+((emulated)) && slow=5
 mkdir -p "$cache" "$archives/partial"
 
 # The root file system, made once (a few minutes) by whichever test run gets
@@ -55,7 +82,8 @@ flock "$lock"
 if [[ ! -s "$tarball" ]]; then
   note "making the root file system $tarball"
   rm -f "$tarball.part"
-  mmdebstrap --quiet --format=tar --variant=minbase --include="$include" --aptopt='APT::Install-Recommends "false"' \
+  mmdebstrap --quiet --format=tar --variant=minbase --architectures="$arch" --include="$include" \
+    --aptopt='APT::Install-Recommends "false"' \
     "$suite" "$tarball.part" > "$cache/boot-rootfs.log" 2>&1 \
     || { cat "$cache/boot-rootfs.log" >&2; rm -f "$tarball.part"; echo "FAIL: mmdebstrap" >&2; exit 1; }
   mv "$tarball.part" "$tarball"
@@ -127,6 +155,28 @@ nspawn_run sh -c 'apt-get update -qq && apt-get install -y -qq --download-only /
 mkdir -p "$root/var/cache/apt/archives/partial"
 cp "$archives"/*.deb "$root/var/cache/apt/archives/" 2> /dev/null || true
 
+# What only emulation needs. systemd gives a unit its credentials in a file
+# system of their own, which it mounts with calls qemu-user does not carry
+# out: the units that ask for credentials fail to start unless the request
+# is emptied, and none of these four has credentials to load here.
+# And the shell's own unit: systemd's set-up of its private IPC namespace
+# fails under qemu-user ("Failed to set up IPC namespacing: Input/output
+# error", 226/NAMESPACE). Every other setting of its sandbox applies.
+# (NetworkManager aborts under qemu-user in its netlink code; the shell goes
+# on without it, as it does on a device where it is absent.)
+emulation_dropin() { # unit, reason, then the drop-in's lines
+  local unit=$1 reason=$2
+  shift 2
+  mkdir -p "$root/etc/systemd/system/$unit.d"
+  printf '%s\n' "# Under emulation only: $reason." '[Service]' "$@" > "$root/etc/systemd/system/$unit.d/emulation.conf"
+}
+if ((emulated)); then
+  for unit in systemd-sysusers systemd-tmpfiles-setup systemd-tmpfiles-setup-dev systemd-sysctl; do
+    emulation_dropin "$unit.service" "no credentials file system" 'LoadCredential='
+  done
+  emulation_dropin orvek-shell.service "no private IPC namespace" 'PrivateIPC=no'
+fi
+
 # Boot, in a cgroup of our own, without network.
 note "booting $name"
 mkdir "$cgroup"
@@ -138,7 +188,7 @@ mkdir "$cgroup"
 nspawn_pid=$!
 
 init_pid=
-for _ in $(seq 300); do
+for _ in $(seq $((300 * slow))); do
   kill -0 "$nspawn_pid" 2> /dev/null || break
   init_pid=$(head -n 1 "$cgroup/payload/init.scope/cgroup.procs" 2> /dev/null || true)
   [[ -n "$init_pid" ]] && break
@@ -147,7 +197,7 @@ done
 [[ -n "$init_pid" ]] || { cat "$work/console.log" >&2; echo "FAIL: the container did not boot" >&2; exit 1; }
 inside() { nsenter -t "$init_pid" -a "$@"; }
 state=
-for _ in $(seq 300); do
+for _ in $(seq $((300 * slow))); do
   state=$(inside systemctl is-system-running 2> /dev/null || true)
   [[ "$state" == running || "$state" == degraded ]] && break
   sleep 0.2
@@ -191,7 +241,7 @@ dropin orvek-shell.service '[Service]' 'StandardInput=null' 'Environment=QT_QPA_
 inside systemctl daemon-reload
 note "starting the shell"
 # Type=notify: start returns once the shell has sent READY=1.
-if inside timeout 120 systemctl start orvek-shell.service; then
+if inside timeout $((120 * slow)) systemctl start orvek-shell.service; then
   pid=$(show orvek-shell.service MainPID)
   [[ "$(show orvek-shell.service ActiveState)/$(show orvek-shell.service SubState)" == active/running ]] \
     || fail "the shell is not active (running)"
@@ -217,7 +267,7 @@ if [[ -n "$pid" ]]; then
     now=$(show orvek-shell.service MainPID)
     [[ "$now" != 0 && "$now" != "$pid" && "$(show orvek-shell.service ActiveState)" == active ]]
   }
-  if wait_for 120 restarted; then
+  if wait_for $((120 * slow)) restarted; then
     logged orvek-shell.service 'SIGUSR2: blocking the GUI thread' || fail "the shell did not hang as asked"
     logged orvek-shell.service 'Watchdog timeout' \
       || fail "systemd did not report the watchdog's timeout"
@@ -225,7 +275,7 @@ if [[ -n "$pid" ]]; then
     pid=$(show orvek-shell.service MainPID)
   else
     inside journalctl --no-pager -q -u orvek-shell.service | tail -n 20 >&2
-    fail "the hung shell was not killed and restarted within 120 s"
+    fail "the hung shell was not killed and restarted within $((120 * slow)) s"
   fi
 fi
 
@@ -268,129 +318,135 @@ if [[ -n "$pid" ]]; then
   inside systemctl stop orvek-boot-other.service
 fi
 
-# 4. As shipped (but for the missing tty1): eglfs without a DRM card. The
-# shell leaves after its wait for the card with the status its unit does not
-# restart for, and the fallback takes over at once. The fallback draws
-# offscreen here, as the container has no framebuffer, with the software
-# renderer it ships with, and without Mesa's DRI drivers (the package depends
-# on them; they are taken away here to show the fallback does without).
-note "starting the shell as shipped, without a DRM card and without Mesa's drivers"
-inside systemctl stop orvek-shell.service
-inside dpkg --remove --force-depends libgl1-mesa-dri > "$work/remove-dri.log" 2>&1 \
-  || { cat "$work/remove-dri.log" >&2; fail "could not remove Mesa's DRI drivers"; }
-if inside sh -c 'ls /usr/lib/*/dri/*_dri.so' > /dev/null 2>&1; then
-  fail "Mesa's DRI drivers are still there"
-fi
-dropin orvek-shell.service '[Service]' 'StandardInput=null'
-dropin orvek-shell-fallback.service '[Service]' 'StandardInput=null' 'Environment=QT_QPA_PLATFORM=offscreen'
-inside systemctl daemon-reload
-
-# The journal from here on only: each check below starts the shell afresh.
-cursor=
-mark_journal() {
-  cursor=$(inside journalctl -q -n 1 --show-cursor | sed -n 's/^-- cursor: //p')
-}
-journal_since_mark() { # units
-  local units=()
-  for unit in "$@"; do units+=(-u "$unit"); done
-  inside journalctl --no-pager -q -o cat ${cursor:+--after-cursor="$cursor"} "${units[@]}" > "$work/journal.txt"
-}
-start_shell() {
-  inside systemctl reset-failed orvek-shell.service orvek-shell-fallback.service 2> /dev/null || true
-  mark_journal
-  inside systemctl start --no-block orvek-shell.service
-}
-handed_over() {
-  [[ "$(show orvek-shell.service ActiveState)" == failed \
-     && "$(show orvek-shell-fallback.service ActiveState)/$(show orvek-shell-fallback.service SubState)" == active/running ]]
-}
-report_units() {
-  inside systemctl --no-pager status orvek-shell.service orvek-shell-fallback.service >&2 || true
-  inside journalctl --no-pager -q -u orvek-shell.service -u orvek-shell-fallback.service | tail -n 40 >&2
-}
-# The shell found no GPU path: one start, one line saying why, status 69, and
-# the unit failed by that (not by its start limit), so OnFailure= started the
-# fallback.
-left_for_fallback() { # what the line says, grep pattern
-  [[ "$(show orvek-shell.service Result)" == exit-code && "$(show orvek-shell.service ExecMainStatus)" == 69 ]] \
-    || fail "$1: the shell's unit ended $(show orvek-shell.service Result) with status $(show orvek-shell.service ExecMainStatus), not 69"
-  [[ "$(show orvek-shell.service NRestarts)" == 0 ]] \
-    || fail "$1: the shell was restarted $(show orvek-shell.service NRestarts) times"
-  journal_since_mark orvek-shell.service
-  grep -q 'Start request repeated too quickly' "$work/journal.txt" && fail "$1: the unit ran into its start limit"
-  lines=$(grep -c -- "$2.*; no usable GPU path, leaving the screen to the fallback$" "$work/journal.txt" || true)
-  ((lines == 1)) || fail "$1: $lines log lines saying so, not 1"
-}
-
-start_shell
-# From the start of the shell's unit to the fallback's readiness, which it
-# reports after its first frame: at most 15 s.
-if wait_for 120 handed_over; then
-  left_for_fallback "without a DRM card" '^no DRM card in /dev/dri after 5 s'
-  started=$(show orvek-shell.service InactiveExitTimestampMonotonic)
-  ready=$(show orvek-shell-fallback.service ActiveEnterTimestampMonotonic)
-  took_ms=$(((ready - started) / 1000))
-  note "the fallback was ready $took_ms ms after the shell's unit started"
-  ((took_ms > 0 && took_ms <= 15000)) \
-    || fail "the fallback showed its first frame $took_ms ms after the shell's unit started, not within 15 s"
-  fallback_pid=$(show orvek-shell-fallback.service MainPID)
-  user=$(inside stat -c %U "/proc/$fallback_pid")
-  [[ "$user" == orvek-shell ]] || fail "the fallback runs as '$user'"
-  environment=$(inside cat "/proc/$fallback_pid/environ" | tr '\0' '\n')
-  grep -qx 'QT_QUICK_BACKEND=software' <<< "$environment" || fail "the fallback does not use the software renderer"
-  [[ "$(show orvek-shell-fallback.service MemoryDenyWriteExecute)" == yes ]] \
-    || fail "the fallback runs without MemoryDenyWriteExecute"
-  journal_since_mark orvek-shell-fallback.service
-  grep -q '^first frame shown' "$work/journal.txt" || fail "the fallback did not draw"
-  # It stays there: a failed unit is not restarted, and nothing queued would
-  # start it.
-  [[ -z "$(inside systemctl list-jobs --no-legend orvek-shell.service)" ]] \
-    || fail "the shell's unit is queued to start again"
-  [[ "$(show orvek-shell-fallback.service FailureAction)" == reboot ]] || fail "the fallback does not reboot on failure"
-  [[ "$(show orvek-shell.service FailureAction)" == none ]] || fail "the shell's own unit would reboot"
+# 4 to 6: the fallback chain, on the build machine's architecture.
+if ((emulated)); then
+  note "the fallback chain (checks 4 to 6) is checked on $native_arch only"
 else
-  report_units
-  fail "without a DRM card the shell's unit did not hand over to the fallback within 120 s"
-fi
+  # 4. As shipped (but for the missing tty1): eglfs without a DRM card. The
+  # shell leaves after its wait for the card with the status its unit does not
+  # restart for, and the fallback takes over at once. The fallback draws
+  # offscreen here, as the container has no framebuffer, with the software
+  # renderer it ships with, and without Mesa's DRI drivers (the package depends
+  # on them; they are taken away here to show the fallback does without).
+  note "starting the shell as shipped, without a DRM card and without Mesa's drivers"
+  inside systemctl stop orvek-shell.service
+  inside dpkg --remove --force-depends libgl1-mesa-dri > "$work/remove-dri.log" 2>&1 \
+    || { cat "$work/remove-dri.log" >&2; fail "could not remove Mesa's DRI drivers"; }
+  if inside sh -c 'ls /usr/lib/*/dri/*_dri.so' > /dev/null 2>&1; then
+    fail "Mesa's DRI drivers are still there"
+  fi
+  dropin orvek-shell.service '[Service]' 'StandardInput=null'
+  dropin orvek-shell-fallback.service '[Service]' 'StandardInput=null' 'Environment=QT_QPA_PLATFORM=offscreen'
+  inside systemctl daemon-reload
 
-# 5. eglfs cannot start: a card node is there, but nothing eglfs can use (the
-# container's /sys knows no DRM device). Qt's fatal error is taken as no GPU
-# path as well. Starting the shell's unit stops the fallback.
-note "starting the shell as shipped with a card eglfs cannot use"
-inside sh -c 'mkdir -p /dev/dri && touch /dev/dri/card0'
-start_shell
-if wait_for 120 handed_over; then
-  left_for_fallback "when eglfs cannot start" '^the GPU path cannot start: '
-else
-  report_units
-  fail "when eglfs cannot start the shell's unit did not hand over to the fallback within 120 s"
-fi
-inside rm -rf /dev/dri
+  # The journal from here on only: each check below starts the shell afresh.
+  cursor=
+  mark_journal() {
+    cursor=$(inside journalctl -q -n 1 --show-cursor | sed -n 's/^-- cursor: //p')
+  }
+  journal_since_mark() { # units
+    local units=()
+    for unit in "$@"; do units+=(-u "$unit"); done
+    inside journalctl --no-pager -q -o cat ${cursor:+--after-cursor="$cursor"} "${units[@]}" > "$work/journal.txt"
+  }
+  start_shell() {
+    inside systemctl reset-failed orvek-shell.service orvek-shell-fallback.service 2> /dev/null || true
+    mark_journal
+    inside systemctl start --no-block orvek-shell.service
+  }
+  handed_over() {
+    [[ "$(show orvek-shell.service ActiveState)" == failed \
+       && "$(show orvek-shell-fallback.service ActiveState)/$(show orvek-shell-fallback.service SubState)" == active/running ]]
+  }
+  report_units() {
+    inside systemctl --no-pager status orvek-shell.service orvek-shell-fallback.service >&2 || true
+    inside journalctl --no-pager -q -u orvek-shell.service -u orvek-shell-fallback.service | tail -n 40 >&2
+  }
+  # The shell found no GPU path: one start, one line saying why, status 69, and
+  # the unit failed by that (not by its start limit), so OnFailure= started the
+  # fallback.
+  left_for_fallback() { # what the line says, grep pattern
+    [[ "$(show orvek-shell.service Result)" == exit-code && "$(show orvek-shell.service ExecMainStatus)" == 69 ]] \
+      || fail "$1: the shell's unit ended $(show orvek-shell.service Result) with status $(show orvek-shell.service ExecMainStatus), not 69"
+    [[ "$(show orvek-shell.service NRestarts)" == 0 ]] \
+      || fail "$1: the shell was restarted $(show orvek-shell.service NRestarts) times"
+    journal_since_mark orvek-shell.service
+    grep -q 'Start request repeated too quickly' "$work/journal.txt" && fail "$1: the unit ran into its start limit"
+    lines=$(grep -c -- "$2.*; no usable GPU path, leaving the screen to the fallback$" "$work/journal.txt" || true)
+    ((lines == 1)) || fail "$1: $lines log lines saying so, not 1"
+  }
 
-# 6. Any other failure is restarted as before, until the start limit, and
-# then hands over to the fallback too: here a platform plugin that does not
-# exist, which Qt answers with an abort.
-note "starting a shell that aborts: restarts, then the start limit"
-dropin orvek-shell.service '[Service]' 'StandardInput=null' 'Environment=QT_QPA_PLATFORM=no-such-platform'
-inside systemctl daemon-reload
-start_shell
-# Five starts, 3 s apart.
-if wait_for 120 handed_over; then
-  journal_since_mark orvek-shell.service
-  grep -q 'Start request repeated too quickly' "$work/journal.txt" \
-    || fail "the aborting shell's unit did not fail by its start limit"
-  # Five starts: four restarts ran, and NRestarts also counts the fifth,
-  # which the limit then refused.
-  [[ "$(show orvek-shell.service NRestarts)" == 5 ]] \
-    || fail "the aborting shell's unit counts $(show orvek-shell.service NRestarts) restarts, not 5"
-  [[ "$(show orvek-shell.service Result)" != exit-code ]] \
-    || fail "the aborting shell's unit ended with status $(show orvek-shell.service ExecMainStatus)"
-  grep -q 'no usable GPU path' "$work/journal.txt" && fail "the aborting shell claimed to have no GPU path"
-  [[ -z "$(inside systemctl list-jobs --no-legend orvek-shell.service)" ]] \
-    || fail "the shell's unit is queued to start again after its start limit"
-else
-  report_units
-  fail "the aborting shell's unit did not hand over to the fallback within 120 s"
+  start_shell
+  # From the start of the shell's unit to the fallback's readiness, which it
+  # reports after its first frame: at most 15 s.
+  if wait_for 120 handed_over; then
+    left_for_fallback "without a DRM card" '^no DRM card in /dev/dri after 5 s'
+    started=$(show orvek-shell.service InactiveExitTimestampMonotonic)
+    ready=$(show orvek-shell-fallback.service ActiveEnterTimestampMonotonic)
+    took_ms=$(((ready - started) / 1000))
+    note "the fallback was ready $took_ms ms after the shell's unit started"
+    ((took_ms > 0 && took_ms <= 15000)) \
+      || fail "the fallback showed its first frame $took_ms ms after the shell's unit started, not within 15 s"
+    fallback_pid=$(show orvek-shell-fallback.service MainPID)
+    user=$(inside stat -c %U "/proc/$fallback_pid")
+    [[ "$user" == orvek-shell ]] || fail "the fallback runs as '$user'"
+    environment=$(inside cat "/proc/$fallback_pid/environ" | tr '\0' '\n')
+    grep -qx 'QT_QUICK_BACKEND=software' <<< "$environment" || fail "the fallback does not use the software renderer"
+    [[ "$(show orvek-shell-fallback.service MemoryDenyWriteExecute)" == yes ]] \
+      || fail "the fallback runs without MemoryDenyWriteExecute"
+    journal_since_mark orvek-shell-fallback.service
+    grep -q '^first frame shown' "$work/journal.txt" || fail "the fallback did not draw"
+    # It stays there: a failed unit is not restarted, and nothing queued would
+    # start it.
+    [[ -z "$(inside systemctl list-jobs --no-legend orvek-shell.service)" ]] \
+      || fail "the shell's unit is queued to start again"
+    [[ "$(show orvek-shell-fallback.service FailureAction)" == reboot ]] || fail "the fallback does not reboot on failure"
+    [[ "$(show orvek-shell.service FailureAction)" == none ]] || fail "the shell's own unit would reboot"
+  else
+    report_units
+    fail "without a DRM card the shell's unit did not hand over to the fallback within 120 s"
+  fi
+
+  # 5. eglfs cannot start: a card node is there, but nothing eglfs can use (the
+  # container's /sys knows no DRM device). Qt's fatal error is taken as no GPU
+  # path as well. Starting the shell's unit stops the fallback.
+  note "starting the shell as shipped with a card eglfs cannot use"
+  inside sh -c 'mkdir -p /dev/dri && touch /dev/dri/card0'
+  start_shell
+  if wait_for 120 handed_over; then
+    left_for_fallback "when eglfs cannot start" '^the GPU path cannot start: '
+  else
+    report_units
+    fail "when eglfs cannot start the shell's unit did not hand over to the fallback within 120 s"
+  fi
+  inside rm -rf /dev/dri
+
+  # 6. Any other failure is restarted as before, until the start limit, and
+  # then hands over to the fallback too: here a platform plugin that does not
+  # exist, which Qt answers with an abort.
+  note "starting a shell that aborts: restarts, then the start limit"
+  dropin orvek-shell.service '[Service]' 'StandardInput=null' 'Environment=QT_QPA_PLATFORM=no-such-platform'
+  inside systemctl daemon-reload
+  start_shell
+  # Five starts, 3 s apart.
+  if wait_for 120 handed_over; then
+    journal_since_mark orvek-shell.service
+    grep -q 'Start request repeated too quickly' "$work/journal.txt" \
+      || fail "the aborting shell's unit did not fail by its start limit"
+    # Five starts: four restarts ran, and NRestarts also counts the fifth,
+    # which the limit then refused.
+    [[ "$(show orvek-shell.service NRestarts)" == 5 ]] \
+      || fail "the aborting shell's unit counts $(show orvek-shell.service NRestarts) restarts, not 5"
+    [[ "$(show orvek-shell.service Result)" != exit-code ]] \
+      || fail "the aborting shell's unit ended with status $(show orvek-shell.service ExecMainStatus)"
+    grep -q 'no usable GPU path' "$work/journal.txt" && fail "the aborting shell claimed to have no GPU path"
+    [[ -z "$(inside systemctl list-jobs --no-legend orvek-shell.service)" ]] \
+      || fail "the shell's unit is queued to start again after its start limit"
+  else
+    report_units
+    fail "the aborting shell's unit did not hand over to the fallback within 120 s"
+  fi
+
 fi
 
 if ((failures)); then

@@ -2,10 +2,13 @@
 # Builds the Debian package from the build folder as scripts/package.sh does
 # and checks it: its name, the files with their owners and modes, the control
 # fields and scripts, the unit inside, and lintian without errors or warnings.
+# ARCH is the Debian architecture the build is for: the build machine's
+# unless given (arm64 for scripts/build-arm64.sh).
 #
-#   check-package.sh BUILD_DIR
+#   check-package.sh BUILD_DIR [ARCH]
 set -euo pipefail
-build=${1:?usage: check-package.sh BUILD_DIR}
+build=${1:?usage: check-package.sh BUILD_DIR [ARCH]}
+arch=${2:-$(dpkg --print-architecture)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -17,7 +20,6 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" > "$work/cpack.l
   || { cat "$work/cpack.log" >&2; exit 1; }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-arch=$(dpkg --print-architecture)
 deb="$work/out/orvek-shell_${version}_${arch}.deb"
 [[ -f "$deb" ]] || { ls "$work/out" >&2; echo "FAIL: no $(basename "$deb")" >&2; exit 1; }
 
@@ -90,6 +92,16 @@ mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 grep -qx 'ExecStart=/usr/bin/orvek-shell' "$work/root/lib/systemd/system/orvek-shell.service" \
   || fail "the packaged unit does not start /usr/bin/orvek-shell"
+# The binary is for the architecture the package names.
+case $arch in
+  amd64) machine='Advanced Micro Devices X86-64' ;;
+  arm64) machine='AArch64' ;;
+  *) machine= ;;
+esac
+if [[ -n "$machine" ]]; then
+  grep -q "Machine: *$machine\$" <<< "$(readelf -hW "$work/root/usr/bin/orvek-shell")" \
+    || fail "the packaged binary is not for $arch ($machine)"
+fi
 if readelf -S "$work/root/usr/bin/orvek-shell" | grep -q '\.debug_info'; then
   fail "the packaged binary is not stripped"
 fi

@@ -58,49 +58,22 @@ private Q_SLOTS:
 
 private:
     QByteArray generated(const QString &name) const { return readAll(m_keys.filePath(name)); }
-    bool openssl(const QStringList &arguments) const;
 
-    QTemporaryDir m_keys;
+    const QDir m_keys{QStringLiteral(ORVEK_TEST_KEYS)};
     QByteArray m_validPem;
     QString m_expectedQr;
 };
 
-bool TestCloudPublicKey::openssl(const QStringList &arguments) const
-{
-    const ProcessResult result = run(QStringLiteral("openssl"), arguments);
-    if (result.exitCode != 0)
-        qWarning().noquote() << "openssl" << arguments.join(u' ') << "failed:" << result.err;
-    return result.exitCode == 0;
-}
-
-// Keys of the wrong kind are made fresh, so that no private key is kept in
-// the source tree.
+// The keys of the wrong kind are made at build time (make-test-keys.sh).
 void TestCloudPublicKey::initTestCase()
 {
     m_validPem = readAll(fixture(QStringLiteral("valid/cloud-public-key.pem")));
     m_expectedQr = QString::fromLatin1(readAll(fixture(QStringLiteral("valid/expected-qr.txt"))));
     QCOMPARE(m_expectedQr.size(), CloudPublicKey::kQrTextLength);
-    QVERIFY(m_keys.isValid());
-    const auto path = [this](const QString &name) { return m_keys.filePath(name); };
-    const auto rsa = [&](const char *name, int bits, const QStringList &more = {}) {
-        return openssl(QStringList{"genpkey", "-algorithm", "RSA", "-pkeyopt",
-                                   QStringLiteral("rsa_keygen_bits:%1").arg(bits), "-out", path(name)}
-                       + more);
-    };
-    QVERIFY(rsa("private-1024.pem", 1024));
-    QVERIFY(rsa("private-2048.pem", 2048));
-    QVERIFY(rsa("private-512.pem", 512));
-    QVERIFY(rsa("private-exponent-3.pem", 1024, {"-pkeyopt", "rsa_keygen_pubexp:3"}));
-    QVERIFY(openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out",
-                     path("private-ec.pem")}));
-    for (const char *name : {"2048", "512", "exponent-3", "ec"}) {
-        QVERIFY(openssl({"pkey", "-in", path(QStringLiteral("private-%1.pem").arg(QLatin1String(name))), "-pubout", "-out",
-                         path(QStringLiteral("public-%1.pem").arg(QLatin1String(name)))}));
+    for (const char *name : {"public-2048.pem", "public-512.pem", "public-exponent-3.pem", "public-ec.pem",
+                             "private-1024.pem", "private-1024-traditional.pem", "certificate.pem"}) {
+        QVERIFY2(m_keys.exists(QLatin1String(name)), name);
     }
-    QVERIFY(openssl({"pkey", "-in", path("private-1024.pem"), "-traditional", "-out",
-                     path("private-1024-traditional.pem")}));
-    QVERIFY(openssl({"req", "-x509", "-new", "-key", path("private-1024.pem"), "-subj", "/CN=cloud",
-                     "-days", "1", "-out", path("certificate.pem")}));
 }
 
 void TestCloudPublicKey::validFixtureThroughSettings()

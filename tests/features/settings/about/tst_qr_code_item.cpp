@@ -1,39 +1,18 @@
 // The QR code renderer, painted into images at one and two device pixels
 // per logical pixel: the smallest version at error correction level L,
 // the quiet margin, sharp black modules with no seams on a transparent
-// background, and a real decoder reading the text back.
-#include "features/settings/about/QrCodeItem.h"
+// background, and the same modules on every architecture. A real decoder
+// reads the text back in tst_qr_code_decoding.
+#include "QrCodeTestSupport.h"
 
-#include <QFile>
-#include <QImage>
-#include <QPainter>
-#include <QProcess>
+#include <QCryptographicHash>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
+using namespace QrCodeTest;
+
 namespace {
-
-QString fixtureText()
-{
-    QFile file(QStringLiteral(ORVEK_ABOUT_FIXTURES "/valid/expected-qr.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
-
-// The item painted as the scene graph would on a screen of `dpr`.
-QImage paintItem(QrCodeItem &item, int dpr)
-{
-    QImage image(int(item.width()) * dpr, int(item.height()) * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.scale(dpr, dpr);
-    item.paint(&painter);
-    painter.end();
-    return image;
-}
 
 bool isDark(QRgb pixel)
 {
@@ -148,40 +127,30 @@ private Q_SLOTS:
         QCOMPARE(errorCorrectionBits(image, n, item.margin(), dpr), 1);
     }
 
-    // zbarimg reads the text back from the painted code, on white as a
-    // screen would show it.
-    void decoderReadsTheText_data()
+    // The modules of a text are the same on every architecture the shell
+    // is built for: digests of the module grid taken on amd64. Texts with
+    // bytes above 0x7F would change if a byte were read as a signed char.
+    void sameModulesOnEveryArchitecture_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("dpr");
-        QTest::newRow("cloud key, dpr 1") << fixtureText() << 1;
-        QTest::newRow("cloud key, dpr 2") << fixtureText() << 2;
-        QTest::newRow("short") << "v0.1.2 <b>&amp;" << 1;
+        QTest::addColumn<QByteArray>("digest");
+        QTest::newRow("cloud key")
+            << fixtureText() << QByteArray("4ade766f6ce09dde4fe840874deb31d43f0573f8155e9260ced4d11f1f6d4252");
+        QTest::newRow("UTF-8 above 0x7F")
+            << QStringLiteral("K\u00e4se-Br\u00f6tchen \u2713 \U0001F3E0")
+            << QByteArray("47044ab9820d10580c24bcd1d8b1cf44d8ce2a618ff6badfe6c6d49be0ae18bd");
     }
-    void decoderReadsTheText()
+    void sameModulesOnEveryArchitecture()
     {
         QFETCH(QString, text);
-        QFETCH(int, dpr);
+        QFETCH(QByteArray, digest);
         QrCodeItem item;
-        item.setSize(QSizeF(200, 200));
         item.setText(text);
-        QImage onWhite(200 * dpr, 200 * dpr, QImage::Format_RGB32);
-        onWhite.fill(Qt::white);
-        QPainter painter(&onWhite);
-        painter.drawImage(0, 0, paintItem(item, dpr));
-        painter.end();
-
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("qr.png"));
-        QVERIFY(onWhite.save(path));
-        QProcess zbar;
-        zbar.start(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), path });
-        QVERIFY2(zbar.waitForFinished(30000), "zbarimg (Debian zbar-tools) did not run");
-        QCOMPARE(zbar.exitCode(), 0);
-        QString decoded = QString::fromUtf8(zbar.readAllStandardOutput());
-        if (decoded.endsWith(u'\n'))
-            decoded.chop(1);
-        QCOMPARE(decoded, text);
+        QByteArray grid;
+        for (int y = 0; y < item.moduleCount(); ++y)
+            for (int x = 0; x < item.moduleCount(); ++x)
+                grid += item.module(x, y) ? '1' : '0';
+        QCOMPARE(QCryptographicHash::hash(grid, QCryptographicHash::Sha256).toHex(), digest);
     }
 
     // A new text is encoded once; the same text again changes nothing. No
