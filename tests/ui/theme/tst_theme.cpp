@@ -1,10 +1,13 @@
 #include "app/OrvekShellState.h"
 #include "core/Diagnostics.h"
 #include "ui/theme/Contrast.h"
+#include "ui/theme/Icons.h"
 #include "ui/theme/MyTheme.h"
 #include "ui/theme/Theme.h"
 
 #include <QGuiApplication>
+#include <QRawFont>
+#include <QResource>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,6 +51,49 @@ private Q_SLOTS:
         QCOMPARE(log, QStringList({ "Theme changed.", "Theme changed." }));
         QCOMPARE(rebuilt.count(), 2);
         setDiagnosticSink({});
+    }
+
+    // The fonts are cut to what the shell shows at build time: each still
+    // has every character it is there for.
+    void embeddedFontsKeepWhatTheShellShows_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("characters");
+        QString ascii;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            ascii += QChar(c);
+        // Latin-1, Latin Extended-A and -B, the bullet and dash the views use.
+        const QString latin = ascii + QStringLiteral("\u00E9\u00DF\u00FC\u00F1\u0141\u0151\u017E\u0219\u2013\u2022");
+        for (const char *weight : { "300Light", "400Regular", "500Medium" })
+            QTest::newRow(weight) << QStringLiteral("AzeretMono_%1.ttf").arg(QLatin1String(weight)) << latin;
+        QTest::newRow("Rubik") << QStringLiteral("Rubik_500Medium.ttf") << latin;
+        const QString icons = Glyph::questionAnswer + Glyph::scale + Glyph::checkCircle + Glyph::cloudOff + Glyph::watch
+            + Glyph::settings + Glyph::wifi + Glyph::wifiNoInternet + Glyph::powerSettings + Glyph::restart
+            + Glyph::infoOutline + Glyph::timer10 + Glyph::circleOutline + Glyph::powerOff + Glyph::arrowBack
+            + Glyph::arrowForward + Glyph::thumbUp + Glyph::chevronLeft + Glyph::chevronRight + Glyph::signalWifi
+            + Glyph::signalWifiLock + Glyph::bin + Glyph::shield + Glyph::noShield + Glyph::globe + Glyph::eyeOpen
+            + Glyph::eyeCrossed + Glyph::circledCross + Glyph::computer + Glyph::link + Glyph::cloud + Glyph::widgets
+            + Glyph::backspace;
+        QTest::newRow("Material Icons") << QStringLiteral("MaterialIcons-Regular.ttf") << icons;
+    }
+    void embeddedFontsKeepWhatTheShellShows()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, characters);
+        const QResource resource(QStringLiteral(":/fonts/") + file);
+        QVERIFY2(resource.isValid(), qPrintable(file));
+        const QRawFont font(resource.uncompressedData(), 20);
+        QVERIFY(font.isValid());
+        for (const QChar c : characters)
+            QVERIFY2(font.supportsCharacter(c), qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+    }
+
+    // ...and is cut: the icon font keeps its few glyphs, not its ~2,000.
+    void iconFontIsCut()
+    {
+        const QResource resource(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        QVERIFY(resource.isValid());
+        QVERIFY2(resource.size() < 20000, qPrintable(QString::number(resource.size())));
     }
 
     void rootSettings()
