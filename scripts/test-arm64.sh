@@ -21,7 +21,8 @@ note() { echo "[$(date -u +%H:%M:%S)] $*"; }
 started=$SECONDS
 
 note "building for arm64"
-deb=$("$repo/scripts/build-arm64.sh" | tail -n 1)
+"$repo/scripts/build-arm64.sh"
+deb=$(ls "$repo"/build-arm64/packages/orvek-shell_*_arm64.deb)
 in_root() { "$repo/scripts/arm64-root.sh" "$@"; }
 root=$("$repo/scripts/arm64-root.sh" --path)
 
