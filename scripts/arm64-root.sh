@@ -13,7 +13,8 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cache=${ORVEK_ARM64_CACHE:-$HOME/.cache/orvek-shell}
-fonts=${ORVEK_FONT_CACHE:-$HOME/.cache/orvek-shell/fonts}
+# Where scripts/fetch-fonts.sh put the fonts.
+fonts="${ORVEK_FONT_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/orvek-shell/fonts}"
 
 if (($(id -u) != 0)); then
   echo "arm64-root.sh: systemd-nspawn and mmdebstrap need root" >&2
